@@ -51,21 +51,23 @@ private:
 
 }  // namespace
 
-void TFunctions::FindFiles(PathList& list, std::string directory, std::string mask, bool recursive) const {
+void TFunctions::FindFiles(PathList& list, std::string directory, std::string mask, bool recursive,
+                           const platform::TempDirectoryScope* scope) const {
     NormaliseDirectory(directory);
     FileCollector collector(list, nullptr, std::move(mask));
-    platform::WalkDirectory(directory, {.recursive = recursive, .sizes = false}, collector);
+    platform::WalkDirectory(directory, {.recursive = recursive, .scope = scope}, collector);
 }
 
 void TFunctions::FindFilesAndSizes(PathList& files, SizeList& sizes, std::string directory, std::string mask,
-                                   bool recursive) const {
+                                   bool recursive, const platform::TempDirectoryScope* scope) const {
     NormaliseDirectory(directory);
     FileCollector collector(files, &sizes, std::move(mask));
-    platform::WalkDirectory(directory, {.recursive = recursive, .sizes = true}, collector);
+    platform::WalkDirectory(directory, {.recursive = recursive, .sizes = true, .scope = scope}, collector);
 }
 
-void TFunctions::FindDirectories(PathList& list, std::string directory, bool recursive) const {
+void TFunctions::FindDirectories(PathList& list, std::string directory, bool recursive,
+                                 const platform::TempDirectoryScope* scope) const {
     NormaliseDirectory(directory);
     DirectoryCollector collector(list);
-    platform::WalkDirectory(directory, {.recursive = recursive, .sizes = false}, collector);
+    platform::WalkDirectory(directory, {.recursive = recursive, .files = false, .scope = scope}, collector);
 }

@@ -1,7 +1,9 @@
 #include "mainwindow/Tformmain.h"
 
 #include <QApplication>
+#include <QFile>
 
+#include "localisation/Programtexts.h"
 #include "localisation/Textcatalogue.h"
 #include "mainwindow/Filelistmodel.h"
 #include "mainwindow/Glyphs.h"
@@ -9,7 +11,10 @@
 #include "mainwindow/Summaryline.h"
 #include "platform/Filedeletion.h"
 #include "platform/Showmessage.h"
-#include "platform/Tempdirectoryguard.h"
+#include "platform/Tempdirectoryscope.h"
+#include "settings/Settingsfiles.h"
+
+#include <cstring>
 #include "ui_Tformmain.h"
 
 TFormMain* FormMain = nullptr;
@@ -87,18 +92,38 @@ void TFormMain::RefreshFileList() {
     Files->Clear();
     FileCount = 0;
     TotalMegabytes = 0.0;
-    if (const auto refusal = platform::TempDirectoryRefusal(directory)) {
-        RootDirectories->clear();  // so that nothing below it is ever cleared either
-        ShowMessage(*refusal);
-    }
+    OpenTempDirectory(directory);
     for (const std::string& root : *RootDirectories) {
         sizes.clear();  // the files of every root are listed one after the other
-        Functions->FindFilesAndSizes(files, sizes, root, "*.*", true);
+        Functions->FindFilesAndSizes(files, sizes, root, "*.*", true, TempDirectory.get());
         for (std::int64_t size : sizes) TotalMegabytes += static_cast<double>(size) * (1.0 / 1048576.0);
         FileCount += static_cast<qint32>(sizes.size());
     }
     Files->SetPaths(std::move(files));
     Form->Label2->setText(SummaryText());
+}
+
+// A directory that cannot be used lists nothing, and nothing below it is ever
+// cleared either. A refused one is worth a message, once a run.
+void TFormMain::OpenTempDirectory(const std::string& directory) {
+    ClearingDeleter.reset();  // it may use the scope that is replaced here
+    TempDirectory = platform::TempDirectoryScope::Open(directory, SettingsFiles());
+    if (TempDirectory->Status() == platform::TempDirectoryScope::State::Usable) return;
+    RootDirectories->clear();
+    if (TempDirectory->Status() == platform::TempDirectoryScope::State::Refused && !TempDirectoryRefusalShown) {
+        TempDirectoryRefusalShown = true;
+        ShowMessage(TempDirectoryProblem());
+    }
+}
+
+QString TFormMain::TempDirectoryProblem() const {
+    using State = platform::TempDirectoryScope::State;
+    if (!TempDirectory || TempDirectory->Status() == State::Usable) return QString();
+    const QString path = QFile::decodeName(QByteArray::fromStdString(TempDirectory->Path()));
+    if (TempDirectory->Status() == State::Refused)
+        return ProgramTexts::Lookup(QStringLiteral("TempDirectoryRefused"), Language).arg(path);
+    return ProgramTexts::Lookup(QStringLiteral("TempDirectoryUnusable"), Language)
+        .arg(path, QString::fromLocal8Bit(std::strerror(TempDirectory->Error())));
 }
 
 const PathList& TFormMain::ListedFiles() const {

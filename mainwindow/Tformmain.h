@@ -15,6 +15,7 @@
 class FileListModel;
 namespace platform {
 class FileDeleter;
+class TempDirectoryScope;
 }
 namespace Ui {
 class FormMain;
@@ -50,6 +51,9 @@ public:
 
     // The listed paths, as the exact bytes the file system gave.
     const PathList& ListedFiles() const;
+    // Why the last listing could list nothing, worded for the user; empty when
+    // the temporary directory could be listed.
+    QString TempDirectoryProblem() const;
 
     // Components, named as on the form.
     Ui::FormMain& Components() { return *Form; }
@@ -73,10 +77,14 @@ private:
     void SetSimpleText(const QString& text);
     QString SummaryText() const;
     platform::FileDeleter& Deleter();
+    void OpenTempDirectory(const std::string& directory);
     void AddToTotals(qint32 files, qint32 directories);
 
     std::unique_ptr<Ui::FormMain> Form;
     FileListModel* Files;
+    // The temporary directory as the last listing opened it; the clearing works through it.
+    std::unique_ptr<platform::TempDirectoryScope> TempDirectory;
+    bool TempDirectoryRefusalShown = false;
     std::unique_ptr<platform::FileDeleter> ClearingDeleter;  // lives for one clearing
     bool SetupDialogAvailable = true;
 };

@@ -6,6 +6,7 @@
 #include "mainwindow/Filelistmodel.h"
 #include "mainwindow/Tformmain.h"
 #include "platform/Filedeletion.h"
+#include "platform/Tempdirectoryscope.h"
 #include "settings/Settingslock.h"
 #include "ui_Tformmain.h"
 
@@ -20,9 +21,10 @@ void TFormMain::cmdClearClick() {
 }
 
 platform::FileDeleter& TFormMain::Deleter() {
+    // Through the directory the listing opened, whatever its path names now.
     if (!ClearingDeleter) {
-        const std::string root = RootDirectories->empty() ? FunctionsWindows->GetTempDirectory() : RootDirectories->front();
-        ClearingDeleter = std::make_unique<platform::FileDeleter>(root);
+        if (!TempDirectory) OpenTempDirectory(FunctionsWindows->GetTempDirectory());
+        ClearingDeleter = std::make_unique<platform::FileDeleter>(*TempDirectory);
     }
     return *ClearingDeleter;
 }
@@ -81,7 +83,7 @@ bool TFormMain::DeleteListedFile(std::string_view path) {
 
 qint32 TFormMain::RemoveEmptyDirectories() {
     PathList found;
-    for (const std::string& root : *RootDirectories) Functions->FindDirectories(found, root, true);
+    for (const std::string& root : *RootDirectories) Functions->FindDirectories(found, root, true, TempDirectory.get());
     std::vector<std::string> directories;
     directories.reserve(found.Count());
     for (std::size_t i = 0; i < found.Count(); ++i) directories.push_back(found[i]);

@@ -54,6 +54,12 @@ void TFormMain::TimerStartupTimer() {
     }
     RefreshFileList();
     if (Registry->ReadBool(QStringLiteral("AutoClear"))) {
+        // Unattended, a directory that cannot be cleared ends the run as a failure.
+        if (!SetupDialogAvailable && !TempDirectoryProblem().isEmpty()) {
+            if (!TempDirectoryRefusalShown) WriteLineToStandardError(TempDirectoryProblem());
+            QCoreApplication::exit(1);
+            return;
+        }
         TimerAutoStart.start();
         Form->cmdClear->setText(Translate(QStringLiteral("cmdClear2")));
     }

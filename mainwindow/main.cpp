@@ -7,6 +7,7 @@
 
 #include "mainwindow/Tformmain.h"
 #include "mainwindow/Vellimorapplication.h"
+#include "platform/Runtimedirectory.h"
 #include "platform/Standarderror.h"
 #include "platform/ui/Messagebox.h"
 
@@ -45,6 +46,7 @@ int main(int argc, char* argv[]) {
         return 1;
     }
     qInstallMessageHandler(HandleQtMessage);
+    platform::PrepareRuntimeDirectory();
     VellimorApplication application(argc, argv);
     ApplicationStarted = true;
     InstallMessageBoxSink();

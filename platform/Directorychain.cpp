@@ -1,5 +1,7 @@
 #include "platform/Directorychain.h"
 
+#include "platform/Entrylookup.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
@@ -91,14 +93,13 @@ bool DirectoryChain::Descend(std::size_t depth) {
 
 // Out of descriptors, the chain gives up its shallowest levels for good.
 int DirectoryChain::OpenBelow(int parentFd, const std::string& name) {
-    constexpr int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-    int fd = openat(parentFd, name.c_str(), flags);
+    int fd = OpenSubdirectory(parentFd, name.c_str());
     while (fd < 0 && errno == EMFILE && open_.size() > 1) {
         close(open_.front().fd);
         open_.erase(open_.begin());
         window_ = std::max<std::size_t>(open_.size(), 1);
         anchors_ = 0;
-        fd = openat(parentFd, name.c_str(), flags);
+        fd = OpenSubdirectory(parentFd, name.c_str());
     }
     return fd;
 }

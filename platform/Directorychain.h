@@ -8,8 +8,8 @@
 namespace platform {
 
 // Opens directories below a root one component at a time, never following a
-// symbolic link, so a directory swapped for a link makes the lookup fail
-// instead of reaching elsewhere. Part of the last chain of directories stays
+// symbolic link and never onto another mount, so a directory swapped for a
+// link or a mount point makes the lookup fail instead of reaching elsewhere. Part of the last chain of directories stays
 // open: consecutive files of one directory, and its subdirectories and
 // siblings, cost no further lookups. At most `descriptors` are held, whatever
 // the depth: the deepest levels, and a few evenly spaced ones above them from

@@ -1,5 +1,9 @@
 #include "platform/Directorywalk.h"
 
+#include "platform/Entrylookup.h"
+#include "platform/Mountwalls.h"
+#include "platform/Tempdirectoryscope.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
@@ -25,6 +29,7 @@ constexpr int kDirectoryFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 struct Subdirectory {
     std::string name;
     ino_t inode;
+    bool reported;  // entered either way: the user's files may lie inside another's directory
 };
 
 struct Frame {
@@ -57,7 +62,10 @@ public:
     }
 
     void Run(const std::string& directory) {
-        const int fd = OpenDirectoryPath(directory);
+        const TempDirectoryScope* scope = options_.scope;
+        if (scope && scope->Path() != directory) scope = options_.scope = nullptr;
+        // A description of its own for the scope's directory, so reading it moves no shared offset.
+        const int fd = scope ? openat(scope->Fd(), ".", kDirectoryFlags) : OpenDirectoryPath(directory);
         if (fd < 0) return;
         struct stat st;
         if (fstat(fd, &st) != 0) {
@@ -65,11 +73,12 @@ public:
             return;
         }
         rootDevice_ = st.st_dev;
+        if (!scope) walls_ = MountWalls(fd);
         Push(directory, fd, st.st_ino);
         if (!options_.recursive) {
             const Frame& root = stack_.back();
             for (const Subdirectory& subdirectory : root.subdirectories)
-                visitor_.Subdirectory(root.path, subdirectory.name);
+                if (subdirectory.reported) visitor_.Subdirectory(root.path, subdirectory.name);
             ReportFilesAndPop();
             return;
         }
@@ -84,9 +93,9 @@ public:
 
 private:
     void Descend(Frame& parent, const Subdirectory& subdirectory) {
-        visitor_.Subdirectory(parent.path, subdirectory.name);
+        if (subdirectory.reported) visitor_.Subdirectory(parent.path, subdirectory.name);
         if (parent.fd < 0) return;
-        const int fd = openat(parent.fd, subdirectory.name.c_str(), kDirectoryFlags);
+        const int fd = OpenSubdirectory(parent.fd, subdirectory.name.c_str());
         if (fd < 0) return;  // cannot be read: contributes nothing
         std::string path;
         path.reserve(parent.path.size() + subdirectory.name.size() + 1);
@@ -116,19 +125,30 @@ private:
         }
     }
 
-    // One fstatat for each entry whose size or kind the directory entry does
-    // not already tell; nothing else per file.
+    // One statx for each entry whose size, owner, mount or kind the directory
+    // entry does not already tell; nothing else per file.
     void AddEntry(Frame& frame, const char* name, unsigned char type) {
-        if (!options_.sizes && type != DT_UNKNOWN && type != DT_DIR) {
-            frame.AddFile(name, -1);
-            return;
+        if (type != DT_UNKNOWN && type != DT_DIR) {
+            if (!options_.files) return;
+            if (!options_.sizes && !options_.scope) {
+                frame.AddFile(name, -1);
+                return;
+            }
         }
         struct stat st;
-        if (fstatat(frame.fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return;  // vanished
-        if (!S_ISDIR(st.st_mode))
+        std::uint64_t mountId = 0;
+        if (!LookAt(frame.fd, name, st, mountId)) return;  // vanished
+        const bool topLevel = stack_.size() == 1;
+        if (!MayEnter(name, topLevel, st, mountId)) return;
+        const bool users = !options_.scope || options_.scope->IsUsers(name, topLevel, st, mountId);
+        if (S_ISDIR(st.st_mode))
+            frame.subdirectories.push_back({name, st.st_ino, users});
+        else if (users && options_.files)
             frame.AddFile(name, options_.sizes ? static_cast<std::int64_t>(st.st_size) : -1);
-        else if (st.st_dev == rootDevice_)  // another file system mounted here is not ours to walk
-            frame.subdirectories.push_back({name, st.st_ino});
+    }
+
+    bool MayEnter(const char* name, bool topLevel, const struct stat& st, std::uint64_t mountId) const {
+        return options_.scope ? options_.scope->MayEnter(name, topLevel, st, mountId) : !walls_.Crosses(st, mountId);
     }
 
     void ReportFilesAndPop() {
@@ -177,6 +197,7 @@ private:
     std::vector<Frame> stack_;
     std::size_t firstOpen_ = 0;  // frames below this index have been closed
     dev_t rootDevice_ = 0;
+    MountWalls walls_;  // without a scope
 };
 
 }  // namespace

@@ -20,13 +20,20 @@ public:
     virtual void File(std::string_view directory, std::string_view name, std::int64_t size);
 };
 
+class TempDirectoryScope;
+
 struct WalkOptions {
     bool recursive = true;
     bool sizes = false;
+    bool files = true;  // false: only subdirectories are of interest
+    // When `directory` is this scope's path: walk through its open descriptor,
+    // and only what it says is the user's is reported.
+    const TempDirectoryScope* scope = nullptr;
 };
 
 // Walks `directory` (ending in '/'). Symbolic links are never followed and
-// other file systems mounted below it are not entered. Each directory is read
+// nothing mounted below it (another file system or a bind mount) is reported
+// or entered. Each directory is read
 // once; a directory that cannot be read contributes nothing, entries that
 // vanish meanwhile are skipped. Works for any depth and path length with a
 // small, bounded number of open file descriptors and no recursion.

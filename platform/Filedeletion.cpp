@@ -1,6 +1,6 @@
 #include "platform/Filedeletion.h"
 
-#include "platform/Tempdirectoryguard.h"
+#include "platform/Entrylookup.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -13,18 +13,6 @@
 namespace platform {
 
 namespace {
-
-std::string WithClosingSlash(std::string directory) {
-    if (directory.empty() || directory.back() != '/')
-        directory += '/';
-    return directory;
-}
-
-int OpenTempDirectory(const std::string& directory) {
-    if (TempDirectoryRefusal(directory))
-        return -1;
-    return open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-}
 
 // Directory descriptors each chain may hold: a few, fewer under a low limit.
 std::size_t ChainDescriptors() {
@@ -72,16 +60,31 @@ bool IsEmptyDirectory(int parentFd, const std::string& name) {
 
 }  // namespace
 
+FileDeleter::FileDeleter(const TempDirectoryScope& scope)
+    : scope_(&scope),
+      tempDirectory_(scope.Path()),
+      rootFd_(scope.Fd()),
+      chainDescriptors_(ChainDescriptors()),
+      chain_(rootFd_, chainDescriptors_) {}
+
 FileDeleter::FileDeleter(std::string tempDirectory)
-    : tempDirectory_(WithClosingSlash(std::move(tempDirectory))),
-      rootFd_(OpenTempDirectory(tempDirectory_)),
+    : ownScope_(TempDirectoryScope::Open(std::move(tempDirectory))),
+      scope_(ownScope_.get()),
+      tempDirectory_(scope_->Path()),
+      rootFd_(scope_->Fd()),
       chainDescriptors_(ChainDescriptors()),
       chain_(rootFd_, chainDescriptors_) {}
 
 FileDeleter::~FileDeleter() {
     chain_.Release();
-    if (rootFd_ >= 0)
-        close(rootFd_);
+}
+
+// The exempt names at the top guard everything below them too.
+bool FileDeleter::IsUsers(const ListedPath& listed, const struct stat& status, const Lookup& found) const {
+    const bool topLevel = listed.parent.empty();
+    if (!topLevel && TempDirectoryScope::IsExemptTopLevelName(listed.parent.substr(0, listed.parent.find('/'))))
+        return false;
+    return scope_->IsUsers(listed.name, topLevel, status, found.mountId);
 }
 
 bool FileDeleter::FileExists(std::string_view path) {
@@ -127,7 +130,7 @@ bool FileDeleter::Remove(DirectoryChain& chain, std::string_view path) {
     const std::string name(listed->name);
     struct stat status {};
     const Lookup found = Find(chain, *listed, name, status);
-    if (found.state != Lookup::Found || !S_ISDIR(status.st_mode))
+    if (found.state != Lookup::Found || !S_ISDIR(status.st_mode) || !IsUsers(*listed, status, found))
         return false;
     if (unlinkat(found.parentFd, name.c_str(), AT_REMOVEDIR) == 0)
         return true;
@@ -144,8 +147,9 @@ FileDeleter::Lookup FileDeleter::Find(DirectoryChain& chain, const ListedPath& l
                                       struct stat& status) {
     for (bool again = chain.Holds();; again = false) {
         const auto parent = chain.Resolve(listed.parent);
-        if (parent.fd >= 0 && fstatat(parent.fd, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0)
-            return {Lookup::Found, parent.fd};
+        std::uint64_t mountId = 0;
+        if (parent.fd >= 0 && LookAt(parent.fd, name.c_str(), status, mountId))
+            return {Lookup::Found, parent.fd, mountId};
         const bool absent = parent.fd >= 0 ? errno == ENOENT : parent.absent;
         if (!absent)
             return {Lookup::Unknown, -1};
@@ -167,7 +171,7 @@ FileDeleter::Outcome FileDeleter::Delete(DirectoryChain& chain, std::string_view
         return found.state == Lookup::Absent ? Outcome::Absent : Outcome::Kept;
     if (S_ISDIR(status.st_mode))
         return Outcome::Absent;
-    if (!MayDelete(status, *inUse_))
+    if (!IsUsers(*listed, status, found) || !MayDelete(status, *inUse_))
         return Outcome::Kept;
     if (unlinkat(found.parentFd, name.c_str(), 0) == 0)
         return Outcome::Removed;

@@ -3,8 +3,11 @@
 #include "platform/Directorychain.h"
 #include "platform/Inusesnapshot.h"
 #include "platform/Listedpath.h"
+#include "platform/Tempdirectoryscope.h"
 
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,12 +22,18 @@ namespace platform {
 // directory swapped for a link makes the deletion fail instead of reaching
 // elsewhere. Paths are the exact listed bytes, never trimmed.
 //
+// Only what the temporary directory's scope says is the user's is deleted, and
+// nothing on another mount is reached.
+//
 // Make one FileDeleter per clearing: it reads which files are in use once,
 // before its first deletion, and keeps the last directories it used open.
-// When the temporary directory is refused (see TempDirectoryRefusal) or cannot
+// When the temporary directory is refused (see IsProtectedDirectory) or cannot
 // be opened, nothing is deleted or removed.
 class FileDeleter {
 public:
+    // Works through the scope's open directory; the scope must outlive it.
+    explicit FileDeleter(const TempDirectoryScope& scope);
+    // Opens the directory itself, with a scope of its own.
     explicit FileDeleter(std::string tempDirectory);
     ~FileDeleter();
     FileDeleter(const FileDeleter&) = delete;
@@ -66,8 +75,10 @@ private:
     struct Lookup {
         enum State { Found, Absent, Unknown } state;
         int parentFd;
+        std::uint64_t mountId = 0;
     };
     Lookup Find(DirectoryChain& chain, const ListedPath& listed, const std::string& name, struct stat& status);
+    bool IsUsers(const ListedPath& listed, const struct stat& status, const Lookup& found) const;
     Outcome Delete(DirectoryChain& chain, std::string_view path, bool retryWritable);
     bool Remove(DirectoryChain& chain, std::string_view path);
     void TakeSnapshotOnce();
@@ -75,8 +86,10 @@ private:
     // Runs `work` on `threads` threads at once (this one included), each with a chain of its own.
     void RunOnThreads(std::size_t threads, const std::function<void(DirectoryChain&)>& work);
 
+    std::unique_ptr<TempDirectoryScope> ownScope_;
+    const TempDirectoryScope* scope_;
     std::string tempDirectory_;
-    int rootFd_ = -1;
+    int rootFd_ = -1;  // the scope's
     std::size_t chainDescriptors_;
     DirectoryChain chain_;
     std::optional<InUseSnapshot> inUse_;

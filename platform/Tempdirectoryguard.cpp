@@ -1,7 +1,5 @@
 #include "platform/Tempdirectoryguard.h"
 
-#include <QFile>
-
 #include <algorithm>
 #include <cstdlib>
 #include <fcntl.h>
@@ -47,16 +45,12 @@ std::vector<DirectoryId> ProtectedDirectories() {
 
 }  // namespace
 
-std::optional<QString> TempDirectoryRefusal(const std::string& tempDirectory) {
+bool IsProtectedDirectory(int directoryFd) {
     struct stat status {};
-    if (tempDirectory.empty() || stat(tempDirectory.c_str(), &status) != 0)
-        return std::nullopt;
+    if (directoryFd < 0 || fstat(directoryFd, &status) != 0)
+        return false;
     const std::vector<DirectoryId> ids = ProtectedDirectories();
-    if (std::find(ids.begin(), ids.end(), DirectoryId{status.st_dev, status.st_ino}) == ids.end())
-        return std::nullopt;
-    return QStringLiteral("The temporary directory \"%1\" is the root directory, your home directory or one of "
-                          "its ancestors; Vellimor will not list or clear it.")
-        .arg(QFile::decodeName(QByteArray::fromStdString(tempDirectory)));
+    return std::find(ids.begin(), ids.end(), DirectoryId{status.st_dev, status.st_ino}) != ids.end();
 }
 
 }  // namespace platform

@@ -1,17 +1,12 @@
 #pragma once
 
-#include <QString>
-
-#include <optional>
-#include <string>
-
 namespace platform {
 
-// Why the temporary directory must be neither listed nor cleared, or nothing
-// when it may be: a temporary directory that is the root directory, the user's
-// home directory or one of its ancestors would offer all of the user's files
-// for deletion. Directories are compared by device and inode, links resolved;
-// the home directory is taken both from $HOME and from the password database.
-std::optional<QString> TempDirectoryRefusal(const std::string& tempDirectory);
+// Whether the open directory is the root directory, the user's home directory
+// or one of its ancestors: a temporary directory there would offer all of the
+// user's files for deletion, so it is neither listed nor cleared. Directories
+// are compared by device and inode; the home directory is taken both from
+// $HOME and from the password database.
+bool IsProtectedDirectory(int directoryFd);
 
 }  // namespace platform

@@ -12,9 +12,11 @@ private slots:
         QTest::addColumn<QByteArray>("expected");
         const QByteArray fallback = QByteArray("/") + "tmp/";
         QTest::newRow("unset") << QByteArray() << fallback;
+        QTest::newRow("empty") << QByteArray("") << fallback;
         QTest::newRow("relative") << QByteArray("relative/dir") << fallback;
-        QTest::newRow("missing") << QByteArray("/no/such/directory") << fallback;
-        QTest::newRow("a file") << QByteArray("<fixture>file") << fallback;
+        // An absolute path names the directory the user wants, usable or not: never another one in its place.
+        QTest::newRow("missing") << QByteArray("/no/such/directory") << QByteArray("/no/such/directory/");
+        QTest::newRow("a file") << QByteArray("<fixture>file") << QByteArray("<fixture>file/");
         QTest::newRow("existing") << QByteArray("<fixture>dir") << QByteArray("<fixture>dir/");
         QTest::newRow("existing with slash") << QByteArray("<fixture>dir/") << QByteArray("<fixture>dir/");
     }

@@ -96,16 +96,27 @@ private slots:
         QCOMPARE(f.Window->windowTitle(), QStringLiteral("Vellimor 1.0"));
     }
 
+    // A named temporary directory that cannot be opened lists nothing, and no
+    // other directory is listed in its place.
     void missingTemporaryDirectoryListsNothing() {
         MainWindowFixture f;
         f.Temp.File("x");
+        f.Temp.File("missing-sibling");
         qputenv("TMPDIR", QByteArray::fromStdString(f.Temp.Path("missing")));
-        // $TMPDIR that does not exist falls back to the system's; the walk itself of a
-        // missing directory yields nothing.
-        PathList files;
-        SizeList sizes;
-        f.Window->Functions->FindFilesAndSizes(files, sizes, f.Temp.Path("missing"), "*.*", true);
-        QVERIFY(files.Empty());
+        f.Window->RefreshFileList();
+        QVERIFY(f.Window->ListedFiles().Empty());
+        QCOMPARE(f.Window->FileCount, 0);
+        QCOMPARE(f.Summary(), QStringLiteral("Files: 0 (0.0 MB)"));
+        QVERIFY(f.Messages.Texts().isEmpty());  // as for any empty listing
+        QCOMPARE(f.Window->TempDirectoryProblem(),
+                 QStringLiteral("The temporary directory \"%1missing/\" cannot be opened (No such file or directory); "
+                                "nothing was listed or deleted.")
+                     .arg(QString::fromStdString(f.Temp.Root())));
+        f.Window->ClearListedFiles();
+        QVERIFY(QFile::exists(QString::fromStdString(f.Temp.Path("x"))));
+        qputenv("TMPDIR", QByteArray::fromStdString(f.Temp.Root()));
+        f.Window->RefreshFileList();
+        QVERIFY(f.Window->TempDirectoryProblem().isEmpty());
     }
 
     void statusTextExpiresOnTheFourthTick() {
@@ -129,12 +140,21 @@ private slots:
         const QByteArray savedHome = qgetenv("HOME");
         qputenv("HOME", QByteArray::fromStdString(f.Temp.Path("")));
         f.Window->RefreshFileList();
-        qputenv("HOME", savedHome);
         QCOMPARE(f.Window->FileCount, 0);
         QVERIFY(f.Window->ListedFiles().Empty());
-        QCOMPARE(f.Messages.Texts().size(), 1);
-        f.Window->ClearListedFiles();
+        const QString expected = QStringLiteral("The temporary directory \"%1\" is the root directory, your home "
+                                                "directory or one of its ancestors; Vellimor will not list or clear it.")
+                                     .arg(QString::fromStdString(f.Temp.Root()));
+        QCOMPARE(f.Messages.Texts(), QStringList{expected});
+        f.Window->ClearListedFiles();  // and the listing after it: the refusal is not shown again
         QVERIFY(QFile::exists(QString::fromStdString(f.Temp.Path("precious"))));
+        QCOMPARE(f.Messages.Texts().size(), 1);
+        qputenv("HOME", savedHome);
+        f.Window->Language = 1;
+        QCOMPARE(f.Window->TempDirectoryProblem(),
+                 QStringLiteral("Das temporäre Verzeichnis „%1“ ist das Wurzelverzeichnis, Ihr Home-Verzeichnis oder "
+                                "eines seiner übergeordneten Verzeichnisse; Vellimor listet und leert es nicht.")
+                     .arg(QString::fromStdString(f.Temp.Root())));
     }
 };
 

@@ -112,6 +112,28 @@ private slots:
         QVERIFY(Exists(fifo));
     }
 
+    // TMPDIR names a link; pointed elsewhere between listing and clearing, it
+    // redirects nothing: the clearing goes through the directory that was listed.
+    void clearingWorksOnTheDirectoryThatWasListed() {
+        MainWindowFixture f;
+        f.Temp.File("listed/a", "listed");
+        f.Temp.File("listed/sub/b", "listed");
+        f.Temp.File("other/a", "never listed");
+        f.Temp.File("other/sub/b", "never listed");
+        f.Temp.Symlink("link", f.Temp.Path("listed"));
+        qputenv("TMPDIR", QByteArray::fromStdString(f.Temp.Path("link")));
+        f.Window->RefreshFileList();
+        QCOMPARE(f.Window->FileCount, 2);
+        QVERIFY(unlink(f.Temp.Path("link").c_str()) == 0);
+        f.Temp.Symlink("link", f.Temp.Path("other"));
+        f.Window->ClearListedFiles();
+        QCOMPARE(f.Status(), QStringLiteral("Deleted: 2 files, 1 directories"));
+        QVERIFY(!Exists(f.Temp.Path("listed/a")) && !Exists(f.Temp.Path("listed/sub")));
+        QVERIFY(Exists(f.Temp.Path("other/a")) && Exists(f.Temp.Path("other/sub/b")));
+        // The next listing looks at what the link names now.
+        QCOMPARE(f.Listed(), (std::vector<std::string>{f.Temp.Path("link/sub/b"), f.Temp.Path("link/a")}));
+    }
+
     void aFileGoneAfterTheListingCountsAsDeleted() {
         MainWindowFixture f;
         f.Temp.File("vanishing");

@@ -2,8 +2,22 @@
 
 #include "platform/Tempdirectoryguard.h"
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <unistd.h>
+
+namespace {
+
+// Whether the directory is protected, looked at as the listing opens it; a
+// directory that cannot be opened is not.
+bool Protected(const std::string& directory) {
+    const int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const bool result = platform::IsProtectedDirectory(fd);
+    if (fd >= 0) close(fd);
+    return result;
+}
+
+}  // namespace
 
 // The temporary directory is refused when clearing it could reach the user's
 // own files: the root, the home directory or any directory above it.
@@ -46,12 +60,7 @@ private slots:
     void refusal() {
         QFETCH(QString, directory);
         QFETCH(bool, refused);
-        const auto message = platform::TempDirectoryRefusal(QFile::encodeName(directory).toStdString());
-        QCOMPARE(message.has_value(), refused);
-        if (refused)
-            QCOMPARE(*message, QString("The temporary directory \"%1\" is the root directory, your home directory "
-                                       "or one of its ancestors; Vellimor will not list or clear it.")
-                                   .arg(directory));
+        QCOMPARE(Protected(QFile::encodeName(directory).toStdString()), refused);
     }
 
     // $HOME may be changed or unset; the password database's home is protected too.
@@ -60,10 +69,10 @@ private slots:
         if (!user || !user->pw_dir || !QFileInfo(QFile::decodeName(user->pw_dir)).isDir())
             QSKIP("the user has no existing home directory in the password database");
         const std::string home = std::string(user->pw_dir) + '/';
-        QVERIFY(platform::TempDirectoryRefusal(home).has_value());
+        QVERIFY(Protected(home));
         qunsetenv("HOME");
-        QVERIFY(platform::TempDirectoryRefusal(home).has_value());
-        QVERIFY(!platform::TempDirectoryRefusal(At("other/").toStdString()).has_value());
+        QVERIFY(Protected(home));
+        QVERIFY(!Protected(At("other/").toStdString()));
         qputenv("HOME", QFile::encodeName(At("home/user")));
     }
 };
