@@ -32,6 +32,14 @@ bool MountReadOnly(const char* directory) {
            mount(nullptr, directory, nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) == 0;
 }
 
+bool Bind(const std::vector<std::pair<std::string, std::string>>& mounts) {
+    if (mounts.empty()) return true;
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return false;
+    for (const auto& [source, target] : mounts)
+        if (mount(source.c_str(), target.c_str(), nullptr, MS_BIND, nullptr) != 0) return false;
+    return true;
+}
+
 bool LowerLimit(int resource, rlim_t value) {
     const rlimit limit{value, value};
     return value == 0 || setrlimit(resource, &limit) == 0;
@@ -39,6 +47,7 @@ bool LowerLimit(int resource, rlim_t value) {
 
 bool ApplySetup(const ChildSetup& setup) {
     return (setup.ReadOnlyDirectory.empty() || MountReadOnly(setup.ReadOnlyDirectory.c_str())) &&
+           Bind(setup.BindMounts) &&
            (!setup.PermissionBitsApply || DropPermissionOverrides()) &&
            LowerLimit(RLIMIT_NOFILE, setup.OpenFiles) && LowerLimit(RLIMIT_STACK, setup.StackBytes);
 }
@@ -146,4 +155,10 @@ bool CanApplyPermissionBits() {
 
 bool CanMountReadOnly(const std::string& directory) {
     return RunInChild([&] { return MountReadOnly(directory.c_str()) ? 0 : 1; }) == 0;
+}
+
+bool CanMountPrivately() {
+    return RunInChild([] {
+        return unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 ? 0 : 1;
+    }) == 0;
 }

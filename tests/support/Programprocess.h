@@ -6,6 +6,7 @@
 #include <QByteArray>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 // Lets several children wait before their exec until the test opens the gate,
@@ -37,6 +38,10 @@ struct ChildSetup {
     // A directory made read-only for the program alone: a read-only bind mount
     // in a mount namespace of its own.
     std::string ReadOnlyDirectory;
+    // Directories bound onto others (source, target) in a mount namespace of
+    // the program's own. Bound over /tmp, a directory of the test's shows
+    // whatever the program did to /tmp, and the machine's /tmp is safe.
+    std::vector<std::pair<std::string, std::string>> BindMounts;
     const StartGate* Gate = nullptr;
 };
 
@@ -77,3 +82,4 @@ private:
 // Whether children can be set up that way here (root may lack the rights).
 bool CanApplyPermissionBits();
 bool CanMountReadOnly(const std::string& directory);
+bool CanMountPrivately();

@@ -18,21 +18,28 @@ const std::string kHiveStart = "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Vellim
 // The test's own environment with the sandbox's places in it. The runtime
 // directory lies outside the temporary directory, where Qt would otherwise
 // make one.
-std::vector<std::string> Environment(const FixtureTree& tree) {
-    const std::vector<std::pair<std::string, std::string>> replaced = {
+std::vector<std::string> Environment(const FixtureTree& tree,
+                                     const std::vector<std::pair<std::string, std::optional<std::string>>>& changed) {
+    std::vector<std::pair<std::string, std::optional<std::string>>> replaced = {
         {"TMPDIR", tree.Path("tmp")},
         {"XDG_CONFIG_HOME", tree.Path("config")},
         {"XDG_RUNTIME_DIR", tree.Path("runtime")},
         {"QT_QPA_PLATFORM", "offscreen"},
     };
+    replaced.insert(replaced.end(), changed.begin(), changed.end());
+    const auto isReplaced = [&](const std::string& name) {
+        return std::any_of(replaced.begin(), replaced.end(), [&](const auto& pair) { return pair.first == name; });
+    };
     std::vector<std::string> environment;
     for (char** entry = environ; *entry; ++entry) {
         const std::string text = *entry;
-        const std::string name = text.substr(0, text.find('='));
-        if (std::none_of(replaced.begin(), replaced.end(), [&](const auto& pair) { return pair.first == name; }))
-            environment.push_back(text);
+        if (!isReplaced(text.substr(0, text.find('=')))) environment.push_back(text);
     }
-    for (const auto& [name, value] : replaced) environment.push_back(name + "=" + value);
+    // The last change of each name wins.
+    for (auto it = replaced.rbegin(); it != replaced.rend(); ++it) {
+        const bool seen = std::any_of(replaced.rbegin(), it, [&](const auto& p) { return p.first == it->first; });
+        if (!seen && it->second) environment.push_back(it->first + "=" + *it->second);
+    }
     return environment;
 }
 
@@ -55,9 +62,13 @@ QByteArray ProgramSandbox::Hive() const {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+void ProgramSandbox::SetEnvironment(const std::string& name, std::optional<std::string> value) {
+    changed_.emplace_back(name, std::move(value));
+}
+
 std::unique_ptr<ProgramProcess> ProgramSandbox::Start(const ChildSetup& setup) {
     const std::string output = tree_.Path("output-" + std::to_string(++runs_));
-    return std::make_unique<ProgramProcess>(program_, Environment(tree_), output, setup);
+    return std::make_unique<ProgramProcess>(program_, Environment(tree_, changed_), output, setup);
 }
 
 ProgramRun ProgramSandbox::Run(const ChildSetup& setup) {

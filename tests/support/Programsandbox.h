@@ -9,6 +9,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 // A sanitized build runs the program slower: it gets more time.
 #if defined(__SANITIZE_ADDRESS__)
@@ -56,6 +58,9 @@ public:
     void WriteHive(const std::string& values) const;
     QByteArray Hive() const;
 
+    // Changes one variable of the environment the program gets; no value unsets it.
+    void SetEnvironment(const std::string& name, std::optional<std::string> value);
+
     // The program started with the sandbox's environment, offscreen.
     std::unique_ptr<ProgramProcess> Start(const ChildSetup& setup = {});
     ProgramRun Run(const ChildSetup& setup = {});
@@ -63,6 +68,7 @@ public:
 private:
     std::string program_;
     FixtureTree tree_;
+    std::vector<std::pair<std::string, std::optional<std::string>>> changed_;
     int runs_ = 0;
 };
 

@@ -1,0 +1,146 @@
+// The built program in automatic mode, offscreen, given a temporary directory
+// that it must clear as named or not at all: never /tmp in its place, never
+// its own settings, and nothing of its own left behind.
+#include <QtTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "support/Programsandbox.h"
+#include "support/Treelisting.h"
+
+namespace {
+
+// What a /tmp stand-in holds, and must still hold after a run that was not meant to clear it.
+std::string MakeTmpStandIn(const FixtureTree& tree) {
+    tree.File("standin/keep", "not the named directory");
+    return tree.Path("standin");
+}
+
+int Lines(const QByteArray& output) {
+    return int(output.count('\n'));
+}
+
+}  // namespace
+
+class TemporarydirectoryTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() {
+        if (!CanMountPrivately()) QSKIP("no private mount namespace to put a stand-in over /tmp");
+    }
+
+    // A named directory that cannot be opened lists and clears nothing; the
+    // run says why in one line and fails. A relative TMPDIR means /tmp.
+    void aNamedDirectoryThatCannotBeUsedClearsNothing_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("permissionBits");
+        QTest::newRow("missing") << "missing" << false;
+        QTest::newRow("too long and missing") << QString("missing/") + QString("d/").repeated(2100) << false;
+        QTest::newRow("below a directory it may not search") << "closed/inner" << true;
+        QTest::newRow("a loop of links") << "loop" << false;
+    }
+    void aNamedDirectoryThatCannotBeUsedClearsNothing() {
+        QFETCH(QString, name);
+        QFETCH(bool, permissionBits);
+        if (permissionBits && !CanApplyPermissionBits()) QSKIP("root's override of permission bits cannot be dropped");
+        ProgramSandbox sandbox(VELLIMOR_BINARY);
+        sandbox.WriteHive(kConfirmedAutomatic);
+        sandbox.Tree().File("closed/inner/file");
+        QVERIFY(chmod(sandbox.Tree().Path("closed").c_str(), 0) == 0);
+        sandbox.Tree().Symlink("loop", sandbox.Tree().Path("loop"));
+        ChildSetup setup;
+        setup.BindMounts = {{MakeTmpStandIn(sandbox.Tree()), "/tmp"}};
+        setup.PermissionBitsApply = permissionBits;
+        sandbox.SetEnvironment("TMPDIR", sandbox.Tree().Path(name.toStdString()));
+        const ProgramRun run = sandbox.Run(setup);
+        chmod(sandbox.Tree().Path("closed").c_str(), 0700);
+        QVERIFY(run.Finished);
+        QCOMPARE(run.ExitCode, 1);
+        QVERIFY2(Lines(run.Output) == 1 && run.Output.contains("cannot be opened"), run.Output.constData());
+        QVERIFY(QFile::exists(QString::fromStdString(sandbox.Tree().Path("standin/keep"))));
+        QVERIFY(QFile::exists(QString::fromStdString(sandbox.Tree().Path("closed/inner/file"))));
+        QCOMPARE(HiveInteger(sandbox.Hive(), "DeletedFiles"), std::nullopt);
+
+        sandbox.SetEnvironment("TMPDIR", "relative");  // the stand-in is the directory now, and is cleared
+        const ProgramRun relative = sandbox.Run(setup);
+        QCOMPARE(relative.ExitCode, 0);
+        QVERIFY(!QFile::exists(QString::fromStdString(sandbox.Tree().Path("standin/keep"))));
+    }
+
+    // A directory deeper than one path may name is opened a piece at a time,
+    // and it is the one that is cleared.
+    void aNamedDirectoryTooLongForOneCallIsCleared() {
+        ProgramSandbox sandbox(VELLIMOR_BINARY);
+        sandbox.WriteHive(kConfirmedAutomatic);
+        const int depth = 2100;
+        sandbox.Tree().DeepChain("deep", depth);
+        std::string named = sandbox.Tree().Path("deep");
+        for (int level = 0; level < depth; ++level) named += "/d";
+        QVERIFY(named.size() > PATH_MAX);
+        ChildSetup setup;
+        setup.BindMounts = {{MakeTmpStandIn(sandbox.Tree()), "/tmp"}};
+        sandbox.SetEnvironment("TMPDIR", named);
+        const ProgramRun run = sandbox.Run(setup);
+        QVERIFY2(run.ExitCode == 0, run.Output.constData());
+        const std::vector<TreeEntry> left = ListTree(sandbox.Tree().Path("deep"));
+        QCOMPARE(int(left.size()), depth);  // the chain of directories, without its leaf
+        QCOMPARE(HiveInteger(sandbox.Hive(), "DeletedFiles"), std::optional<qint32>(1));
+        QVERIFY(QFile::exists(QString::fromStdString(sandbox.Tree().Path("standin/keep"))));
+    }
+
+    // The home directory as temporary directory is refused: said once, exit 1.
+    void aRefusedDirectoryIsReportedOnceAndFails() {
+        ProgramSandbox sandbox(VELLIMOR_BINARY);
+        sandbox.WriteHive(kConfirmedAutomatic);
+        sandbox.Tree().File("tmp/precious");
+        sandbox.SetEnvironment("HOME", sandbox.Temp());
+        const ProgramRun run = sandbox.Run();
+        QCOMPARE(run.ExitCode, 1);
+        QVERIFY2(Lines(run.Output) == 1 && run.Output.contains("will not list or clear it"), run.Output.constData());
+        QVERIFY(QFile::exists(QString::fromStdString(sandbox.Tree().Path("tmp/precious"))));
+    }
+
+    // Settings that lie inside the temporary directory survive its clearing,
+    // agreement and all, and the next run needs no desktop either.
+    void settingsInsideTheTemporaryDirectorySurvive() {
+        ProgramSandbox sandbox(VELLIMOR_BINARY);
+        sandbox.Tree().File("tmp/config/vellimor/user.reg", "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Vellimor]\n" +
+                                                             std::string(kConfirmedAutomatic));
+        sandbox.Tree().File("tmp/junk");
+        sandbox.Tree().File("tmp/config/junk");
+        sandbox.SetEnvironment("XDG_CONFIG_HOME", sandbox.Tree().Path("tmp/config"));
+        for (int round = 1; round <= 2; ++round) {
+            const ProgramRun run = sandbox.Run();
+            QVERIFY2(run.ExitCode == 0, run.Output.constData());
+        }
+        QFile hive(QString::fromStdString(sandbox.Tree().Path("tmp/config/vellimor/user.reg")));
+        QVERIFY(hive.open(QIODevice::ReadOnly));
+        const QByteArray settings = hive.readAll();
+        QCOMPARE(HiveInteger(settings, "DisclaimerConfirmed"), std::optional<qint32>(1));
+        QCOMPARE(HiveInteger(settings, "DeletedFiles"), std::optional<qint32>(2));
+        QCOMPARE(Paths(ListTree(sandbox.Temp())),
+                 (std::vector<std::string>{"config/", "config/vellimor/", "config/vellimor/user.reg",
+                                           "config/vellimor/user.reg.lock"}));
+    }
+
+    // Without XDG_RUNTIME_DIR the run leaves nothing of its own in the
+    // directory it clears, and counts nothing it made itself.
+    void anEmptyDirectoryStaysEmptyWithoutARuntimeDirectory() {
+        ProgramSandbox sandbox(VELLIMOR_BINARY);
+        sandbox.WriteHive(kConfirmedAutomatic);
+        sandbox.SetEnvironment("XDG_RUNTIME_DIR", std::nullopt);
+        sandbox.Tree().Directory("home");
+        sandbox.SetEnvironment("HOME", sandbox.Tree().Path("home"));
+        sandbox.SetEnvironment("XDG_CACHE_HOME", std::nullopt);
+        const ProgramRun run = sandbox.Run();
+        QVERIFY2(run.ExitCode == 0, run.Output.constData());
+        QCOMPARE(HiveInteger(sandbox.Hive(), "DeletedFiles"), std::optional<qint32>(0));
+        QCOMPARE(HiveInteger(sandbox.Hive(), "DeletedDirectories"), std::optional<qint32>(0));
+        QVERIFY(ListTree(sandbox.Temp()).empty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TemporarydirectoryTest)
+#include "Temporarydirectory_test.moc"
