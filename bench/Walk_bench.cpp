@@ -1,10 +1,12 @@
 // Times the listing walk (FindFilesAndSizes) over 200,000 files in 20,000
 // directories against `find DIR -type f -printf '%s %p\n'` on the same tree,
-// warm cache, and prints the ratio of the medians.
+// warm cache, and prints the ratio of the medians. The walk goes through the
+// directory's scope, as the program's listing does.
 #include <cstdio>
 
 #include "Benchtree.h"
 #include "filesystem/Tfunctions.h"
+#include "platform/Tempdirectoryscope.h"
 
 int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::atoi(argv[1]) : 7;
@@ -17,7 +19,8 @@ int main(int argc, char** argv) {
     const auto walk = [&] {
         PathList files;
         SizeList sizes;
-        TFunctions(nullptr).FindFilesAndSizes(files, sizes, tree, "*.*", true);
+        const auto scope = platform::TempDirectoryScope::Open(tree + "/");
+        TFunctions(nullptr).FindFilesAndSizes(files, sizes, scope->Path(), "*.*", true, scope.get());
         listed = files.Count();
     };
     walk();  // warm the cache
