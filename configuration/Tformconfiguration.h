@@ -37,8 +37,10 @@ public:
     void RadioButton2Click();
     void Label13Click();
 
-    // The home page: the documentation installed with the program.
+    // The home page: the README installed with the program, or in a build
+    // that was never installed, the README of the source tree it was built from.
     static QString HomepageAddress();
+    static QString HomepageAddressFor(const QString& programDirectory);
 
     // Hands an address to the desktop's default handler. nullptr restores
     // QDesktopServices::openUrl; tests install their own so that no browser starts.

@@ -1,6 +1,8 @@
 #include "mainwindow/Tformmain.h"
 
 #include <QApplication>
+#include <QScreen>
+#include <QShowEvent>
 
 #include "localisation/Textcatalogue.h"
 #include "mainwindow/Filelistmodel.h"
@@ -17,7 +19,7 @@ TFormMain* FormMain = nullptr;
 TFormMain::TFormMain(QWidget* owner) : QWidget(owner), Form(std::make_unique<Ui::FormMain>()) {
     SetupComponents();
     setWindowTitle(ProgramName + QLatin1Char(' ') + ProgramVersion);
-    QApplication::setApplicationName(windowTitle());
+    // The title; the application's name stays the one its desktop entry knows.
     QApplication::setApplicationDisplayName(windowTitle());
     Registry = std::make_unique<TRegistryWrapper>(this);
     Registry->SetKeyPath(RegistryKeyPath);
@@ -46,7 +48,7 @@ void TFormMain::SetupComponents() {
     setWindowIcon(ProgramIcon());
     Files = new FileListModel(this);
     Form->lb1->setModel(Files);
-    Form->cmdConfigure->setIcon(ConfigureGlyph());
+    Form->cmdConfigure->setIcon(ConfigureIcon());
 
     TimerStartup.setObjectName(QStringLiteral("TimerStartup"));
     TimerStartup.setInterval(100);
@@ -75,6 +77,7 @@ void TFormMain::ApplyLanguage() {
     Form->cmdClear->setText(Translate(QStringLiteral("cmdClear")));
     Form->Label1->setText(Translate(QStringLiteral("Label1")));
     Form->cmdConfigure->setToolTip(Translate(QStringLiteral("cmdConfigure|Hint")));
+    Form->cmdConfigure->setAccessibleName(Form->cmdConfigure->toolTip());  // it shows only a picture
     Form->Label2->setText(SummaryText());
 }
 
@@ -99,6 +102,14 @@ void TFormMain::RefreshFileList() {
     }
     Files->SetPaths(std::move(files));
     Form->Label2->setText(SummaryText());
+}
+
+// Centred once, when it first shows; afterwards it stays where the user puts it.
+void TFormMain::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (Placed || event->spontaneous()) return;
+    Placed = true;
+    if (const QScreen* shown = screen()) move(shown->availableGeometry().center() - rect().center());
 }
 
 const PathList& TFormMain::ListedFiles() const {

@@ -433,6 +433,40 @@ private slots:
         QCOMPARE(MemoLines(*dialog), Instructions(0) + AgreementText::English(ProgramName));
     }
 
+    void homePageIsTheReadmeInstalledBesideTheProgram() {
+        QTemporaryDir prefix;
+        QVERIFY(QDir(prefix.path()).mkpath(QStringLiteral("bin")));
+        const QString source = QUrl::fromLocalFile(QStringLiteral(VELLIMOR_SOURCE_DIR "/README.md")).toString();
+        QCOMPARE(TFormConfiguration::HomepageAddressFor(prefix.filePath(QStringLiteral("bin"))), source);
+        QVERIFY(QDir(prefix.path()).mkpath(QStringLiteral("share/doc/vellimor")));
+        QFile readme(prefix.filePath(QStringLiteral("share/doc/vellimor/README.md")));
+        QVERIFY(readme.open(QIODevice::WriteOnly));
+        readme.close();
+        QCOMPARE(TFormConfiguration::HomepageAddressFor(prefix.filePath(QStringLiteral("bin"))),
+                 QUrl::fromLocalFile(readme.fileName()).toString());
+    }
+
+    void homePageLinkIsReachedWithTabAndFollowedWithEnterOrSpace_data() {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Enter") << int(Qt::Key_Return);
+        QTest::newRow("Space") << int(Qt::Key_Space);
+    }
+    void homePageLinkIsReachedWithTabAndFollowedWithEnterOrSpace() {
+        QFETCH(int, key);
+        ConfigurationFixture f;
+        auto dialog = Shown(f);
+        Ui::FormConfiguration& c = dialog->Components();
+        c.PageControl1->setCurrentWidget(c.TabSheet2);
+        c.Memo1->setFocus();
+        QTest::keyClick(c.Memo1, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), c.Label3);
+        OpenedAddresses.clear();
+        TFormConfiguration::SetHomepageOpener(&FailingOpener);
+        QTest::keyClick(c.Label3, Qt::Key(key));
+        TFormConfiguration::SetHomepageOpener(nullptr);
+        QCOMPARE(OpenedAddresses, QList<QUrl>{QUrl(c.Label3->text())});
+    }
+
     void homePageLinkHandsTheAddressOnAndReportsNothing_data() {
         QTest::addColumn<Qt::MouseButton>("button");
         QTest::newRow("left") << Qt::LeftButton;
@@ -445,8 +479,8 @@ private slots:
         auto dialog = Shown(f);
         QLabel* link = dialog->Components().Label3;
         QCOMPARE(link->text(), TFormConfiguration::HomepageAddress());
-        QVERIFY(link->text().startsWith(QStringLiteral("file:///")));
-        QVERIFY(link->text().endsWith(QStringLiteral("/share/doc/vellimor/README.md")));
+        // A build that was never installed opens the README of its source tree.
+        QCOMPARE(link->text(), QUrl::fromLocalFile(QStringLiteral(VELLIMOR_SOURCE_DIR "/README.md")).toString());
 
         OpenedAddresses.clear();
         TFormConfiguration::SetHomepageOpener(&FailingOpener);
