@@ -48,6 +48,7 @@ void TFormMain::SetupComponents() {
     setWindowIcon(ProgramIcon());
     Files = new FileListModel(this);
     Form->lb1->setModel(Files);
+    Form->lb1->setItemDelegate(new FileListDelegate(Form->lb1));
     Form->cmdConfigure->setIcon(ConfigureIcon());
 
     TimerStartup.setObjectName(QStringLiteral("TimerStartup"));
@@ -109,7 +110,11 @@ void TFormMain::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (Placed || event->spontaneous()) return;
     Placed = true;
-    if (const QScreen* shown = screen()) move(shown->availableGeometry().center() - rect().center());
+    if (const QScreen* shown = screen()) {
+        QRect frame = frameGeometry();  // the window with the desktop's frame around it
+        frame.moveCenter(shown->availableGeometry().center());
+        move(frame.topLeft());
+    }
 }
 
 const PathList& TFormMain::ListedFiles() const {
