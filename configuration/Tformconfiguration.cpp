@@ -3,6 +3,7 @@
 #include "mainwindow/Programidentity.h"
 #include "mainwindow/Tformmain.h"
 #include "platform/Showmessage.h"
+#include "platform/ui/Textroom.h"
 #include "setup/Tformlanguageselect.h"
 #include "ui_Tformconfiguration.h"
 
@@ -63,13 +64,14 @@ TFormConfiguration::~TFormConfiguration() = default;
 void TFormConfiguration::SetupComponents() {
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint
                    | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    setFixedSize(475, 308);
+    setFixedSize(DesignSize);
     QFont formFont = font();
     formFont.setPixelSize(11);
     setFont(formFont);
     QFont titleFont = Form->Label4->font();
     titleFont.setPixelSize(19);
     Form->Label4->setFont(titleFont);
+    Room = std::make_unique<TextRoom>(QList<QWidget*>{Form->TabSheet1, Form->TabSheet2});
     Form->Label3->setText(HomepageAddress());
     Form->Label13->installEventFilter(this);
     Form->Label3->installEventFilter(this);
@@ -131,6 +133,8 @@ void TFormConfiguration::ApplyLanguage() {
     Form->Label11->setText(TotalLine("Configuration|Label11", "DeletedFiles"));
     Form->Label12->setText(TotalLine("Configuration|Label12", "DeletedDirectories"));
     Form->Memo1->setPlainText(AboutLines().join(QLatin1Char('\n')));
+    // The dialog grows where a text needs more room than the design gave it.
+    setFixedSize(DesignSize.grownBy(QMargins(0, 0, 0, Room->Make())));
 }
 
 QString TFormConfiguration::TotalLine(const char* key, const char* valueName) const {

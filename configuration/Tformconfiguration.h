@@ -1,12 +1,14 @@
 #pragma once
 
 #include <QDialog>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
 #include <memory>
 
 class QAbstractButton;
+class TextRoom;
 class QEvent;
 class QShowEvent;
 class QUrl;
@@ -66,6 +68,9 @@ private:
     QString TotalLine(const char* key, const char* valueName) const;
     QStringList AboutLines();
 
+    static constexpr QSize DesignSize{475, 308};
+
     std::unique_ptr<Ui::FormConfiguration> Form;
+    std::unique_ptr<TextRoom> Room;
     bool Label13Pressed = false;
 };

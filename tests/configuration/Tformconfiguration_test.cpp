@@ -76,6 +76,25 @@ private slots:
         QCOMPARE(c.Label3->cursor().shape(), Qt::PointingHandCursor);
     }
 
+    // The German invitation to the home page needs two lines: the dialog
+    // grows and the link moves below them; back in English all is as designed.
+    void aTextThatNeedsMoreRoomGetsItAndTheDialogGrows() {
+        ConfigurationFixture f(1);
+        auto dialog = Shown(f);
+        Ui::FormConfiguration& c = dialog->Components();
+        QVERIFY(c.Label2->height() >= c.Label2->heightForWidth(c.Label2->width()));
+        QVERIFY(c.Label2->height() > 15);
+        QVERIFY(c.Label3->y() > c.Label2->geometry().bottom());
+        QVERIFY(dialog->height() > 308);
+        QCOMPARE(dialog->height() - 308, c.Label3->geometry().bottom() + 1 - (256 + 15));  // the link's move
+        QCOMPARE(dialog->width(), 475);
+        QCOMPARE(dialog->minimumSize(), dialog->maximumSize());
+        Click(c.RadioButton1);
+        QCOMPARE(c.Label2->geometry(), QRect(8, 240, 449, 15));
+        QCOMPARE(c.Label3->geometry(), QRect(8, 256, 449, 15));
+        QCOMPARE(dialog->size(), QSize(475, 308));
+    }
+
     void eachOpeningShowsTheSettingsPageWithTheLanguageCheckedAndFreshTotals_data() {
         QTest::addColumn<qint32>("language");
         QTest::addColumn<QString>("files");
