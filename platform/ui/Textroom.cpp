@@ -40,8 +40,15 @@ int ContentBottom(const QList<QWidget*>& parts) {
 }  // namespace
 
 TextRoom::TextRoom(const QList<QWidget*>& pages) : Pages(pages) {
-    for (QWidget* page : pages) {
-        for (QWidget* part : page->findChildren<QWidget*>()) Design.insert(part, part->geometry());
+    for (QWidget* page : pages) Remember(page);
+}
+
+// The parts of the page and of its panels; the inner parts of a control (a
+// text box's scroll bars) are its own to place.
+void TextRoom::Remember(QWidget* container) {
+    for (QWidget* part : Parts(container)) {
+        Design.insert(part, part->geometry());
+        if (IsPanel(part)) Remember(part);
     }
 }
 

@@ -20,6 +20,7 @@ public:
     int Make();
 
 private:
+    void Remember(QWidget* container);
     int Grow(QWidget* container);
 
     QList<QWidget*> Pages;

@@ -89,10 +89,31 @@ private slots:
         QCOMPARE(dialog->height() - 308, c.Label3->geometry().bottom() + 1 - (256 + 15));  // the link's move
         QCOMPARE(dialog->width(), 475);
         QCOMPARE(dialog->minimumSize(), dialog->maximumSize());
+        const QRect memoViewport = c.Memo1->viewport()->geometry();
         Click(c.RadioButton1);
+        QCOMPARE(c.Memo1->viewport()->geometry(), memoViewport);  // the text box places its own parts
         QCOMPARE(c.Label2->geometry(), QRect(8, 240, 449, 15));
         QCOMPARE(c.Label3->geometry(), QRect(8, 256, 449, 15));
         QCOMPARE(dialog->size(), QSize(475, 308));
+    }
+
+    // Tab runs down the Settings page as it stands on screen; the radio
+    // buttons are one stop, the checked one.
+    void tabRunsThroughTheSettingsInTheirOrderOnScreen() {
+        ConfigurationFixture f;
+        f.Store(QStringLiteral("AutoClear"), 0);  // the key exists: Clean is enabled
+        auto dialog = Shown(f);
+        dialog->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
+        Ui::FormConfiguration& c = dialog->Components();
+        c.PageControl1->tabBar()->setFocus();
+        QList<QWidget*> reached;
+        for (int step = 0; step < 5; ++step) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            reached << QApplication::focusWidget();
+        }
+        QCOMPARE(reached, (QList<QWidget*>{c.CheckBox1, c.RadioButton1, c.cmdClean, c.PageControl1->tabBar(),
+                                           c.CheckBox1}));
     }
 
     void eachOpeningShowsTheSettingsPageWithTheLanguageCheckedAndFreshTotals_data() {
