@@ -175,13 +175,19 @@ private slots:
         QVERIFY(f.Exists("stays"));
     }
 
-    // Qt's standard option, with no environment variable and no display.
+    // Qt's standard options, with no environment variable and no display.
+    void platformOffscreenRunsTheAutomaticModeHeadless_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("-platform offscreen") << QStringList{"-platform", "offscreen"};
+        QTest::newRow("--platform offscreen -reverse") << QStringList{"--platform", "offscreen", "-reverse"};
+    }
     void platformOffscreenRunsTheAutomaticModeHeadless() {
+        QFETCH(QStringList, arguments);
         ProgramFixture f;
         f.WriteHive(kConfirmedAutomaticValues);
         f.Temp.File("a");
         f.Temp.File("sub/b");
-        const ProgramRun run = f.Run(ProgramFixture::NoDisplay(), 15000, {"-platform", "offscreen"});
+        const ProgramRun run = f.Run(ProgramFixture::NoDisplay(), 15000, arguments);
         QVERIFY2(run.Finished, "the program did not end within 15 seconds");
         QVERIFY2(run.ExitCode == 0, run.Errors.constData());
         QVERIFY(!f.Exists("a") && !f.Exists("sub"));
