@@ -3,18 +3,23 @@
 #include "mainwindow/Programidentity.h"
 #include "mainwindow/Tformmain.h"
 #include "platform/Showmessage.h"
+#include "platform/ui/Textroom.h"
 #include "setup/Tformlanguageselect.h"
 #include "ui_Tformconfiguration.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QUrl>
 
 #include <memory>
 
-#ifndef VELLIMOR_HOMEPAGE
-#error "VELLIMOR_HOMEPAGE must name the installed documentation (set by the build)"
+#if !defined(VELLIMOR_DOCDIR_FROM_BINDIR) || !defined(VELLIMOR_SOURCE_README)
+#error "VELLIMOR_DOCDIR_FROM_BINDIR and VELLIMOR_SOURCE_README must name the documentation (set by the build)"
 #endif
 
 namespace {
@@ -24,6 +29,12 @@ TFormConfiguration::HomepageOpener Opener = &QDesktopServices::openUrl;
 QString Text(const char* key) { return FormMain->Translate(QString::fromLatin1(key)); }
 
 TRegistryWrapper& Store() { return *FormMain->Registry; }
+
+bool IsActivationKey(const QEvent* event) {
+    if (event->type() != QEvent::KeyPress) return false;
+    const int key = static_cast<const QKeyEvent*>(event)->key();
+    return key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space;
+}
 
 }  // namespace
 
@@ -53,16 +64,24 @@ TFormConfiguration::~TFormConfiguration() = default;
 void TFormConfiguration::SetupComponents() {
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint
                    | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    setFixedSize(475, 308);
+    setFixedSize(DesignSize);
     QFont formFont = font();
     formFont.setPixelSize(11);
     setFont(formFont);
     QFont titleFont = Form->Label4->font();
     titleFont.setPixelSize(19);
     Form->Label4->setFont(titleFont);
+    Room = std::make_unique<TextRoom>(QList<QWidget*>{Form->TabSheet1, Form->TabSheet2});
     Form->Label3->setText(HomepageAddress());
     Form->Label13->installEventFilter(this);
     Form->Label3->installEventFilter(this);
+    // The read-only text still takes the keyboard's focus, so that it scrolls without a mouse.
+    Form->Memo1->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    Form->Memo1->setFocusPolicy(Qt::StrongFocus);
+    Form->Memo1->setTabChangesFocus(true);
+    // The link is reached with Tab and followed with Enter or Space, as a button is.
+    Form->Label3->setFocusPolicy(Qt::StrongFocus);
+    Form->Label3->setStyleSheet(QStringLiteral("QLabel { color: #0000ff; } QLabel:focus { border: 1px dotted #0000ff; }"));
 }
 
 void TFormConfiguration::ConnectEvents() {
@@ -105,12 +124,17 @@ void TFormConfiguration::ApplyLanguage() {
     Form->cmdClean->setText(Text("Configuration|cmdClean"));
     Form->Label1->setText(Text("Configuration|Label1"));
     Form->Label13->setText(Text("Configuration|Label13"));
+    // The box has no caption of its own: its heading and the label beside it speak for it.
+    Form->CheckBox1->setAccessibleName(Form->Label9->text());
+    Form->CheckBox1->setAccessibleDescription(Form->Label13->text());
     Form->Label8->setText(Text("Configuration|Label8"));
     Form->RadioButton1->setText(Text("Configuration|RadioButton1"));
     Form->RadioButton2->setText(Text("Configuration|RadioButton2"));
     Form->Label11->setText(TotalLine("Configuration|Label11", "DeletedFiles"));
     Form->Label12->setText(TotalLine("Configuration|Label12", "DeletedDirectories"));
     Form->Memo1->setPlainText(AboutLines().join(QLatin1Char('\n')));
+    // The dialog grows where a text needs more room than the design gave it.
+    setFixedSize(DesignSize.grownBy(QMargins(0, 0, 0, Room->Make())));
 }
 
 QString TFormConfiguration::TotalLine(const char* key, const char* valueName) const {
@@ -165,7 +189,15 @@ void TFormConfiguration::cmdCleanClick() {
 // Whether the desktop could open the address is not reported.
 void TFormConfiguration::Label3MouseUp() { Opener(QUrl(HomepageAddress())); }
 
-QString TFormConfiguration::HomepageAddress() { return QStringLiteral(VELLIMOR_HOMEPAGE); }
+QString TFormConfiguration::HomepageAddress() { return HomepageAddressFor(QCoreApplication::applicationDirPath()); }
+
+// The README installed beside the program (relative to it, so that any prefix
+// works); a build that was never installed has only its source tree's.
+QString TFormConfiguration::HomepageAddressFor(const QString& programDirectory) {
+    const QString installed = QDir::cleanPath(programDirectory + QStringLiteral("/" VELLIMOR_DOCDIR_FROM_BINDIR "/README.md"));
+    const QString readme = QFileInfo(installed).isFile() ? installed : QStringLiteral(VELLIMOR_SOURCE_README);
+    return QUrl::fromLocalFile(readme).toString();
+}
 
 void TFormConfiguration::SetHomepageOpener(HomepageOpener opener) {
     Opener = opener != nullptr ? opener : &QDesktopServices::openUrl;
@@ -174,7 +206,7 @@ void TFormConfiguration::SetHomepageOpener(HomepageOpener opener) {
 bool TFormConfiguration::eventFilter(QObject* watched, QEvent* event) {
     if (watched == Form->Label13)
         Label13MouseEvent(event);
-    else if (watched == Form->Label3 && event->type() == QEvent::MouseButtonRelease)
+    else if (watched == Form->Label3 && (event->type() == QEvent::MouseButtonRelease || IsActivationKey(event)))
         Label3MouseUp();
     return QDialog::eventFilter(watched, event);
 }

@@ -1,12 +1,14 @@
 #pragma once
 
 #include <QDialog>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
 #include <memory>
 
 class QAbstractButton;
+class TextRoom;
 class QEvent;
 class QShowEvent;
 class QUrl;
@@ -37,8 +39,10 @@ public:
     void RadioButton2Click();
     void Label13Click();
 
-    // The home page: the documentation installed with the program.
+    // The home page: the README installed with the program, or in a build
+    // that was never installed, the README of the source tree it was built from.
     static QString HomepageAddress();
+    static QString HomepageAddressFor(const QString& programDirectory);
 
     // Hands an address to the desktop's default handler. nullptr restores
     // QDesktopServices::openUrl; tests install their own so that no browser starts.
@@ -64,6 +68,9 @@ private:
     QString TotalLine(const char* key, const char* valueName) const;
     QStringList AboutLines();
 
+    static constexpr QSize DesignSize{475, 308};
+
     std::unique_ptr<Ui::FormConfiguration> Form;
+    std::unique_ptr<TextRoom> Room;
     bool Label13Pressed = false;
 };

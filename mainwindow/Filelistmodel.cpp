@@ -11,6 +11,11 @@ QVariant FileListModel::data(const QModelIndex& index, int role) const {
     return DisplayPath(paths_[static_cast<std::size_t>(index.row())]);
 }
 
+QSize FileListDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    // The list makes each row as wide as the widest hint or itself, whichever is more.
+    return {1, QStyledItemDelegate::sizeHint(option, index).height()};
+}
+
 void FileListModel::SetPaths(PathList paths) {
     beginResetModel();
     paths_ = std::move(paths);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractListModel>
+#include <QStyledItemDelegate>
 
 #include "filesystem/Pathlist.h"
 
@@ -28,3 +29,14 @@ private:
 // \n, \t, \r or \xNN; a backslash stays a backslash; bytes that are not UTF-8
 // as \xNN.
 QString DisplayPath(std::string_view bytes);
+
+// Draws the rows no wider than the list, so that a long path is shortened by
+// the list's elide mode instead of running past the right edge.
+class FileListDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+};

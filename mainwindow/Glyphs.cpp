@@ -30,12 +30,15 @@ QPixmap DrawSpanner(int size) {
 
 }  // namespace
 
-QPixmap ConfigureGlyph() {
-    return DrawSpanner(16);
+QIcon ConfigureIcon() {
+    // One drawing per device pixel ratio from 1 to 4, so that no screen shows it stretched.
+    QIcon icon;
+    for (int size : {16, 24, 32, 40, 48, 64}) icon.addPixmap(DrawSpanner(size));
+    return icon;
 }
 
 QIcon ProgramIcon() {
     QIcon icon;
-    for (int size : {16, 32, 48, 64, 128, 256}) icon.addPixmap(DrawSpanner(size));
+    for (int size : {16, 24, 32, 48, 64, 96, 128, 256, 512}) icon.addPixmap(DrawSpanner(size));
     return icon;
 }

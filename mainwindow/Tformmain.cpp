@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QScreen>
+#include <QShowEvent>
 
 #include "localisation/Programtexts.h"
 #include "localisation/Textcatalogue.h"
@@ -22,7 +24,7 @@ TFormMain* FormMain = nullptr;
 TFormMain::TFormMain(QWidget* owner) : QWidget(owner), Form(std::make_unique<Ui::FormMain>()) {
     SetupComponents();
     setWindowTitle(ProgramName + QLatin1Char(' ') + ProgramVersion);
-    QApplication::setApplicationName(windowTitle());
+    // The title; the application's name stays the one its desktop entry knows.
     QApplication::setApplicationDisplayName(windowTitle());
     Registry = std::make_unique<TRegistryWrapper>(this);
     Registry->SetKeyPath(RegistryKeyPath);
@@ -51,7 +53,8 @@ void TFormMain::SetupComponents() {
     setWindowIcon(ProgramIcon());
     Files = new FileListModel(this);
     Form->lb1->setModel(Files);
-    Form->cmdConfigure->setIcon(ConfigureGlyph());
+    Form->lb1->setItemDelegate(new FileListDelegate(Form->lb1));
+    Form->cmdConfigure->setIcon(ConfigureIcon());
 
     TimerStartup.setObjectName(QStringLiteral("TimerStartup"));
     TimerStartup.setInterval(100);
@@ -80,6 +83,7 @@ void TFormMain::ApplyLanguage() {
     Form->cmdClear->setText(Translate(QStringLiteral("cmdClear")));
     Form->Label1->setText(Translate(QStringLiteral("Label1")));
     Form->cmdConfigure->setToolTip(Translate(QStringLiteral("cmdConfigure|Hint")));
+    Form->cmdConfigure->setAccessibleName(Form->cmdConfigure->toolTip());  // it shows only a picture
     Form->Label2->setText(SummaryText());
 }
 
@@ -124,6 +128,18 @@ QString TFormMain::TempDirectoryProblem() const {
         return ProgramTexts::Lookup(QStringLiteral("TempDirectoryRefused"), Language).arg(path);
     return ProgramTexts::Lookup(QStringLiteral("TempDirectoryUnusable"), Language)
         .arg(path, QString::fromLocal8Bit(std::strerror(TempDirectory->Error())));
+}
+
+// Centred once, when it first shows; afterwards it stays where the user puts it.
+void TFormMain::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (Placed || event->spontaneous()) return;
+    Placed = true;
+    if (const QScreen* shown = screen()) {
+        QRect frame = frameGeometry();  // the window with the desktop's frame around it
+        frame.moveCenter(shown->availableGeometry().center());
+        move(frame.topLeft());
+    }
 }
 
 const PathList& TFormMain::ListedFiles() const {

@@ -71,6 +71,9 @@ public:
     std::unique_ptr<TRegistryWrapper> Registry;
     qint32 Language = 0;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void SetupComponents();
     QString SimpleText() const;
@@ -87,6 +90,7 @@ private:
     bool TempDirectoryRefusalShown = false;
     std::unique_ptr<platform::FileDeleter> ClearingDeleter;  // lives for one clearing
     bool SetupDialogAvailable = true;
+    bool Placed = false;
 };
 
 // The application's one main window.

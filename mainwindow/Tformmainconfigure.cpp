@@ -12,7 +12,7 @@ void TFormMain::cmdConfigureClick() {
         Form->cmdClear->setText(Translate(QStringLiteral("cmdClear")));
         SetSimpleText(QString());
     }
-    QApplication::setApplicationName(ProgramName + QLatin1Char(' ') + ProgramVersion);
+    QApplication::setApplicationDisplayName(ProgramName + QLatin1Char(' ') + ProgramVersion);
     // Every change in the dialog is stored and applied at once: its result says nothing.
     TFormConfiguration dialog(this);
     dialog.exec();

@@ -1,8 +1,47 @@
 #include "mainwindow/Vellimorapplication.h"
 
+#include <cstdlib>
 #include <exception>
+#include <new>
 
+#include "localisation/Desktoptexts.h"
+#include "mainwindow/Programidentity.h"
+#include "mainwindow/Tformmain.h"
 #include "platform/Showmessage.h"
+#include "platform/Standarderror.h"
+
+namespace {
+
+// The window's language once it has one, the user's locale before.
+int FailureLanguage() {
+    return FormMain != nullptr ? FormMain->Language : DesktopTexts::SystemLanguage();
+}
+
+// Messages such as "std::bad_cast" name a type and say nothing to a user.
+bool SaysWhatHappened(const char* message) {
+    const QString text = QString::fromLocal8Bit(message).trimmed();
+    return !text.isEmpty() && !text.startsWith(QLatin1String("std::")) && text.contains(QLatin1Char(' '));
+}
+
+void ReportUncaughtAndAbort() {
+    QString line = DesktopTexts::Lookup(QStringLiteral("Failure|Unexpected"), DesktopTexts::SystemLanguage());
+    try {
+        if (const std::exception_ptr current = std::current_exception()) std::rethrow_exception(current);
+    } catch (const std::exception& error) {
+        line = VellimorApplication::FailureText(&error);
+    } catch (...) {
+    }
+    WriteLineToStandardError(line);
+    std::abort();
+}
+
+}  // namespace
+
+VellimorApplication::VellimorApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    setApplicationName(ProgramName);
+    setApplicationVersion(ProgramVersion);
+    setDesktopFileName(QStringLiteral("vellimor"));
+}
 
 bool VellimorApplication::notify(QObject* receiver, QEvent* event) {
     try {
@@ -16,7 +55,18 @@ bool VellimorApplication::notify(QObject* receiver, QEvent* event) {
     return false;
 }
 
+QString VellimorApplication::FailureText(const std::exception* error) {
+    const int language = FailureLanguage();
+    if (dynamic_cast<const std::bad_alloc*>(error) != nullptr)
+        return DesktopTexts::Lookup(QStringLiteral("Failure|OutOfMemory"), language);
+    if (error != nullptr && SaysWhatHappened(error->what())) return QString::fromLocal8Bit(error->what());
+    return DesktopTexts::Lookup(QStringLiteral("Failure|Unexpected"), language);
+}
+
 void VellimorApplication::ShowException(const std::exception* error) {
-    ShowMessage(error ? QString::fromLocal8Bit(error->what())
-                      : QStringLiteral("An unexpected error ended Vellimor."));
+    ShowMessage(FailureText(error));
+}
+
+void VellimorApplication::InstallTerminateHandler() {
+    std::set_terminate(&ReportUncaughtAndAbort);
 }

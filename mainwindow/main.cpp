@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <exception>
 
+#include "localisation/Desktoptexts.h"
+#include "mainwindow/Commandline.h"
 #include "mainwindow/Tformmain.h"
 #include "mainwindow/Vellimorapplication.h"
 #include "platform/Runtimedirectory.h"
@@ -14,7 +16,8 @@
 namespace {
 
 const char* const kNoDisplay =
-    "vellimor: no display could be opened. Run it on a desktop, or headless with QT_QPA_PLATFORM=offscreen.\n";
+    "vellimor: no display could be opened. Run it on a desktop, or headless with -platform offscreen "
+    "(or QT_QPA_PLATFORM=offscreen).\n";
 
 bool DisplayMayBeReachable() {
     if (std::getenv("QT_QPA_PLATFORM")) return true;
@@ -38,10 +41,30 @@ void HandleQtMessage(QtMsgType type, const QMessageLogContext&, const QString& m
     std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
 }
 
+QStringList Arguments(int argc, char* argv[]) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+    return arguments;
+}
+
+// Help and version go to standard output, an error as one line to standard error.
+int AnswerCommandLine(const CommandLine& commandLine) {
+    if (commandLine.Wanted == CommandLine::Request::Error) {
+        WriteLineToStandardError(commandLine.Text);
+    } else {
+        std::fputs(commandLine.Text.toUtf8().constData(), stdout);
+        std::fflush(stdout);
+    }
+    return CommandLineExitCode(commandLine);
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    if (!DisplayMayBeReachable()) {
+    VellimorApplication::InstallTerminateHandler();
+    const CommandLine commandLine = ParseCommandLine(Arguments(argc, argv), DesktopTexts::SystemLanguage());
+    if (commandLine.Wanted != CommandLine::Request::Run) return AnswerCommandLine(commandLine);
+    if (!commandLine.PlatformGiven && !DisplayMayBeReachable()) {
         std::fputs(kNoDisplay, stderr);
         return 1;
     }

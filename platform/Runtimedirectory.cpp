@@ -39,7 +39,7 @@ void PrepareRuntimeDirectory() {
     if (cache.empty())
         return;
     const std::string own = cache + "/vellimor-runtime";
-    mkdir(cache.c_str(), 0700);
+    mkdir(cache.c_str(), 0700);  // a new account may have no cache directory yet
     if ((mkdir(own.c_str(), 0700) == 0 || errno == EEXIST) && IsUsersPrivateDirectory(own))
         setenv("XDG_RUNTIME_DIR", own.c_str(), 1);
 }

@@ -8,10 +8,18 @@ namespace {
 constexpr int FlagWidth = 16;
 constexpr int FlagHeight = 11;
 
-QImage BlankFlag(const QColor& background) {
-    QImage image(FlagWidth, FlagHeight, QImage::Format_RGB32);
+// Drawn on the 16 x 11 grid, scaled to the ratio's device pixels.
+QImage BlankFlag(const QColor& background, qreal ratio) {
+    QImage image(qRound(FlagWidth * ratio), qRound(FlagHeight * ratio), QImage::Format_RGB32);
+    image.setDevicePixelRatio(ratio);
     image.fill(background);
     return image;
+}
+
+QIcon IconAtEveryRatio(QPixmap (*draw)(qreal)) {
+    QIcon icon;
+    for (qreal ratio : {1.0, 2.0, 3.0, 4.0}) icon.addPixmap(draw(ratio));
+    return icon;
 }
 
 // The saltires of the Union Flag: broad white diagonals with narrow red ones on top.
@@ -36,20 +44,25 @@ void DrawCross(QPainter& painter) {
 
 }  // namespace
 
-QPixmap UnitedKingdomFlag() {
-    QImage image = BlankFlag(QColor(0x01, 0x21, 0x69));
+QPixmap UnitedKingdomFlag(qreal ratio) {
+    QImage image = BlankFlag(QColor(0x01, 0x21, 0x69), ratio);
     QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing, ratio > 1.0);  // the diagonals, smooth where pixels allow
     DrawSaltires(painter);
     DrawCross(painter);
     painter.end();
     return QPixmap::fromImage(image);
 }
 
-QPixmap GermanyFlag() {
-    QImage image = BlankFlag(QColor(0xFF, 0xCE, 0x00));
+QPixmap GermanyFlag(qreal ratio) {
+    QImage image = BlankFlag(QColor(0xFF, 0xCE, 0x00), ratio);
     QPainter painter(&image);
     painter.fillRect(0, 0, FlagWidth, 4, Qt::black);
     painter.fillRect(0, 4, FlagWidth, 4, QColor(0xDD, 0x00, 0x00));
     painter.end();
     return QPixmap::fromImage(image);
 }
+
+QIcon UnitedKingdomFlagIcon() { return IconAtEveryRatio(&UnitedKingdomFlag); }
+
+QIcon GermanyFlagIcon() { return IconAtEveryRatio(&GermanyFlag); }

@@ -1,5 +1,6 @@
 #include "setup/Tformlanguageselect.h"
 
+#include "localisation/Desktoptexts.h"
 #include "platform/Datetime.h"
 #include "platform/Showmessage.h"
 #include "platform/Username.h"
@@ -49,8 +50,15 @@ void TFormLanguageSelect::SetupComponents() {
     Form->Memo1->setFont(memoFont);
     Form->Memo2->setFont(memoFont);
     Form->Memo3->setFont(memoFont);
-    Form->cmdEnglish->setIcon(QIcon(UnitedKingdomFlag()));
-    Form->cmdGerman->setIcon(QIcon(GermanyFlag()));
+    Form->cmdEnglish->setIcon(UnitedKingdomFlagIcon());
+    Form->cmdGerman->setIcon(GermanyFlagIcon());
+    // Read-only texts still take the keyboard's focus, so that they scroll without a mouse.
+    for (QPlainTextEdit* memo : {Form->Memo1, Form->Memo2, Form->Memo3}) {
+        memo->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        memo->setFocusPolicy(Qt::StrongFocus);
+        memo->setTabChangesFocus(true);
+    }
+    for (QToolButton* flag : {Form->cmdEnglish, Form->cmdGerman}) flag->setFocusPolicy(Qt::StrongFocus);
 }
 
 void TFormLanguageSelect::ConnectEvents() {
@@ -113,6 +121,10 @@ void TFormLanguageSelect::ApplyLanguage() {
         Form->PageControl1->setTabText(1, texts->AgreementPage);
         Form->PageControl1->setTabText(2, texts->InstructionsPage);
         Form->CheckBox1->setText(texts->Acceptance);
+        // The flags show only a picture: a screen reader says which language each picks.
+        Form->cmdEnglish->setAccessibleName(
+            DesktopTexts::Lookup(u"cmdEnglish|AccessibleName"_s, SelectedLanguage));
+        Form->cmdGerman->setAccessibleName(DesktopTexts::Lookup(u"cmdGerman|AccessibleName"_s, SelectedLanguage));
         const QStringList& instructions =
             SelectedLanguage == 0 ? InstructionsEnglish : InstructionsGerman;
         Form->Memo3->setPlainText(instructions.join(u'\n'));

@@ -1,10 +1,13 @@
 // Makes the README's pictures: the main window, the setup dialog and both
 // pages of the configuration dialog, in English, each grabbed offscreen.
-// Everything it lists and stores lies in a fixture directory of its own,
-// removed at the end. Run through tools/screenshots.sh.
+// It lists only the files it puts into an empty temporary directory, and
+// stores its settings in a fixture directory removed at the end. Run through
+// tools/screenshots.sh.
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QUrl>
 #include <QTabWidget>
 #include <QTemporaryDir>
 
@@ -63,18 +66,27 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "usage: %s OUTPUT-DIRECTORY\n", argv[0]);
         return 2;
     }
-    const QTemporaryDir fixture(QDir::tempPath() + QStringLiteral("/vellimor-XXXXXX"));
-    if (!fixture.isValid() || !QDir(fixture.path()).mkpath(QStringLiteral("tmp"))) {
-        std::fputs("cannot make the fixture directory\n", stderr);
+    // The temporary directory shown is $TMPDIR itself, so that the pictures show
+    // a path a user knows; tools/screenshots.sh makes it an empty /tmp of its
+    // own. A directory that holds anything is refused, so that nothing real
+    // is ever listed.
+    const QDir temp(qEnvironmentVariable("TMPDIR"));
+    if (!temp.isAbsolute() || !temp.exists() || !temp.isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        std::fputs("TMPDIR must name an empty directory: run this through tools/screenshots.sh\n", stderr);
         return 1;
     }
-    // The program's whole world: nothing real is listed or stored.
-    qputenv("TMPDIR", QFile::encodeName(fixture.filePath(QStringLiteral("tmp"))));
+    // The settings lie beside the build, outside the temporary directory.
+    const QTemporaryDir fixture(QDir::currentPath() + QStringLiteral("/screenshot-settings-XXXXXX"));
+    if (!fixture.isValid()) {
+        std::fputs("cannot make the settings fixture directory\n", stderr);
+        return 1;
+    }
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(fixture.filePath(QStringLiteral("config"))));
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(fixture.path()));
     qputenv("HOME", QFile::encodeName(fixture.path()));
     QApplication application(argc, argv);
     const QDir output(QString::fromLocal8Bit(argv[1]));
-    FillTemporaryDirectory(QDir(fixture.filePath(QStringLiteral("tmp"))));
+    FillTemporaryDirectory(temp);
 
     TFormMain window;
     window.TimerStartup.stop();
@@ -91,6 +103,9 @@ int main(int argc, char* argv[]) {
     setup.hide();
 
     TFormConfiguration configuration(&window);
+    // The link as the installed package shows it, not this build's source tree.
+    configuration.findChild<QLabel*>(QStringLiteral("Label3"))
+        ->setText(QUrl::fromLocalFile(QStringLiteral("/usr/share/doc/vellimor/README.md")).toString());
     saved = Save(configuration, output, "configuration-settings.png") && saved;
     configuration.findChild<QTabWidget*>(QStringLiteral("PageControl1"))->setCurrentIndex(1);
     saved = Save(configuration, output, "configuration-about.png") && saved;

@@ -6,7 +6,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(cmake g++ make qt6-base-dev qt6-base-dev-tools libqt6test6 qt6-qpa-plugins fonts-dejavu-core desktop-file-utils)
+packages=(cmake g++ make qt6-base-dev qt6-base-dev-tools libqt6test6 qt6-qpa-plugins fonts-dejavu-core desktop-file-utils
+  dpkg-dev lintian util-linux)  # the last three: the Debian package test and tools/screenshots.sh
 
 install_missing() {
   local missing=()

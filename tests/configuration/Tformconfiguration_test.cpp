@@ -76,6 +76,46 @@ private slots:
         QCOMPARE(c.Label3->cursor().shape(), Qt::PointingHandCursor);
     }
 
+    // The German invitation to the home page needs two lines: the dialog
+    // grows and the link moves below them; back in English all is as designed.
+    void aTextThatNeedsMoreRoomGetsItAndTheDialogGrows() {
+        ConfigurationFixture f(1);
+        auto dialog = Shown(f);
+        Ui::FormConfiguration& c = dialog->Components();
+        QVERIFY(c.Label2->height() >= c.Label2->heightForWidth(c.Label2->width()));
+        QVERIFY(c.Label2->height() > 15);
+        QVERIFY(c.Label3->y() > c.Label2->geometry().bottom());
+        QVERIFY(dialog->height() > 308);
+        QCOMPARE(dialog->height() - 308, c.Label3->geometry().bottom() + 1 - (256 + 15));  // the link's move
+        QCOMPARE(dialog->width(), 475);
+        QCOMPARE(dialog->minimumSize(), dialog->maximumSize());
+        const QRect memoViewport = c.Memo1->viewport()->geometry();
+        Click(c.RadioButton1);
+        QCOMPARE(c.Memo1->viewport()->geometry(), memoViewport);  // the text box places its own parts
+        QCOMPARE(c.Label2->geometry(), QRect(8, 240, 449, 15));
+        QCOMPARE(c.Label3->geometry(), QRect(8, 256, 449, 15));
+        QCOMPARE(dialog->size(), QSize(475, 308));
+    }
+
+    // Tab runs down the Settings page as it stands on screen; the radio
+    // buttons are one stop, the checked one.
+    void tabRunsThroughTheSettingsInTheirOrderOnScreen() {
+        ConfigurationFixture f;
+        f.Store(QStringLiteral("AutoClear"), 0);  // the key exists: Clean is enabled
+        auto dialog = Shown(f);
+        dialog->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
+        Ui::FormConfiguration& c = dialog->Components();
+        c.PageControl1->tabBar()->setFocus();
+        QList<QWidget*> reached;
+        for (int step = 0; step < 5; ++step) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            reached << QApplication::focusWidget();
+        }
+        QCOMPARE(reached, (QList<QWidget*>{c.CheckBox1, c.RadioButton1, c.cmdClean, c.PageControl1->tabBar(),
+                                           c.CheckBox1}));
+    }
+
     void eachOpeningShowsTheSettingsPageWithTheLanguageCheckedAndFreshTotals_data() {
         QTest::addColumn<qint32>("language");
         QTest::addColumn<QString>("files");
@@ -433,6 +473,40 @@ private slots:
         QCOMPARE(MemoLines(*dialog), Instructions(0) + AgreementText::English(ProgramName));
     }
 
+    void homePageIsTheReadmeInstalledBesideTheProgram() {
+        QTemporaryDir prefix;
+        QVERIFY(QDir(prefix.path()).mkpath(QStringLiteral("bin")));
+        const QString source = QUrl::fromLocalFile(QStringLiteral(VELLIMOR_SOURCE_DIR "/README.md")).toString();
+        QCOMPARE(TFormConfiguration::HomepageAddressFor(prefix.filePath(QStringLiteral("bin"))), source);
+        QVERIFY(QDir(prefix.path()).mkpath(QStringLiteral("share/doc/vellimor")));
+        QFile readme(prefix.filePath(QStringLiteral("share/doc/vellimor/README.md")));
+        QVERIFY(readme.open(QIODevice::WriteOnly));
+        readme.close();
+        QCOMPARE(TFormConfiguration::HomepageAddressFor(prefix.filePath(QStringLiteral("bin"))),
+                 QUrl::fromLocalFile(readme.fileName()).toString());
+    }
+
+    void homePageLinkIsReachedWithTabAndFollowedWithEnterOrSpace_data() {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Enter") << int(Qt::Key_Return);
+        QTest::newRow("Space") << int(Qt::Key_Space);
+    }
+    void homePageLinkIsReachedWithTabAndFollowedWithEnterOrSpace() {
+        QFETCH(int, key);
+        ConfigurationFixture f;
+        auto dialog = Shown(f);
+        Ui::FormConfiguration& c = dialog->Components();
+        c.PageControl1->setCurrentWidget(c.TabSheet2);
+        c.Memo1->setFocus();
+        QTest::keyClick(c.Memo1, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), c.Label3);
+        OpenedAddresses.clear();
+        TFormConfiguration::SetHomepageOpener(&FailingOpener);
+        QTest::keyClick(c.Label3, Qt::Key(key));
+        TFormConfiguration::SetHomepageOpener(nullptr);
+        QCOMPARE(OpenedAddresses, QList<QUrl>{QUrl(c.Label3->text())});
+    }
+
     void homePageLinkHandsTheAddressOnAndReportsNothing_data() {
         QTest::addColumn<Qt::MouseButton>("button");
         QTest::newRow("left") << Qt::LeftButton;
@@ -445,8 +519,8 @@ private slots:
         auto dialog = Shown(f);
         QLabel* link = dialog->Components().Label3;
         QCOMPARE(link->text(), TFormConfiguration::HomepageAddress());
-        QVERIFY(link->text().startsWith(QStringLiteral("file:///")));
-        QVERIFY(link->text().endsWith(QStringLiteral("/share/doc/vellimor/README.md")));
+        // A build that was never installed opens the README of its source tree.
+        QCOMPARE(link->text(), QUrl::fromLocalFile(QStringLiteral(VELLIMOR_SOURCE_DIR "/README.md")).toString());
 
         OpenedAddresses.clear();
         TFormConfiguration::SetHomepageOpener(&FailingOpener);

@@ -51,7 +51,7 @@ private slots:
         QVERIFY(!f.Main().StatusBar1->currentMessage().isEmpty());
         f.Temp.File("leftover", "x");
         f.Window->RefreshFileList();
-        QApplication::setApplicationName(QStringLiteral("something else"));
+        QApplication::setApplicationDisplayName(QStringLiteral("something else"));
 
         bool countdownRan = true;
         QString caption;
@@ -61,7 +61,7 @@ private slots:
             countdownRan = f.Window->TimerAutoStart.isActive();
             caption = f.Main().cmdClear->text();
             status = f.Main().StatusBar1->currentMessage();
-            title = QApplication::applicationName();
+            title = QApplication::applicationDisplayName();
         });
         QVERIFY(opening.Found);
         QVERIFY(opening.Dialog.isNull());  // freed once closed

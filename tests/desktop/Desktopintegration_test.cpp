@@ -72,6 +72,8 @@ private slots:
         QVERIFY(!entry.value(QStringLiteral("Comment[de]")).isEmpty());
         QVERIFY(entry.value(QStringLiteral("Comment")) != entry.value(QStringLiteral("Comment[de]")));
         QVERIFY(entry.value(QStringLiteral("Categories")).split(QLatin1Char(';')).contains(QStringLiteral("System")));
+        // A dock matches the window to this entry by its class, "Vellimor", as well as by the entry's name.
+        QCOMPARE(entry.value(QStringLiteral("StartupWMClass")), QStringLiteral("Vellimor"));
     }
 
     // The same picture as the configure button's glyph: a white spanner on a blue rounded square.

@@ -14,7 +14,7 @@ private slots:
     void constructionShowsEnglishTextsAndNoFiles() {
         MainWindowFixture f;
         QCOMPARE(f.Window->windowTitle(), QStringLiteral("Vellimor 1.0"));
-        QCOMPARE(QApplication::applicationName(), QStringLiteral("Vellimor 1.0"));
+        QCOMPARE(QApplication::applicationDisplayName(), QStringLiteral("Vellimor 1.0"));
         QCOMPARE(f.Form().cmdClear->text(), QStringLiteral("Delete files"));
         QCOMPARE(f.Form().Label1->text(), QStringLiteral("Temporary files"));
         QCOMPARE(f.Form().cmdConfigure->toolTip(), QStringLiteral("Configure"));

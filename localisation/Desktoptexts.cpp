@@ -1,0 +1,78 @@
+#include "localisation/Desktoptexts.h"
+
+#include <QLocale>
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+struct Entry {
+    const char* key;
+    const char* english;
+    const char* german;  // UTF-8
+};
+
+// %1 stands for the option or argument the command line did not know.
+constexpr std::array kEntries{
+    Entry{"CommandLine|Help",
+          "Usage: vellimor [options]\n"
+          "Lists every file below your temporary directory and clears it on request.\n"
+          "\n"
+          "Options:\n"
+          "  -h, --help       Shows this help and exits.\n"
+          "  -v, --version    Shows the version and exits.\n"
+          "  -platform NAME   Qt's platform plug-in; with \"offscreen\" Vellimor runs\n"
+          "                   without a display, for the unattended automatic mode.\n"
+          "Qt's other standard options (-style, -reverse, ...) work as in every Qt program.\n",
+          "Aufruf: vellimor [Optionen]\n"
+          "Listet alle Dateien unter Ihrem temporären Verzeichnis auf und löscht sie auf Wunsch.\n"
+          "\n"
+          "Optionen:\n"
+          "  -h, --help       Zeigt diese Hilfe und endet.\n"
+          "  -v, --version    Zeigt die Version und endet.\n"
+          "  -platform NAME   Plattform-Plug-in von Qt; mit \"offscreen\" läuft Vellimor\n"
+          "                   ohne Bildschirm, für den unbeaufsichtigten automatischen Modus.\n"
+          "Die übrigen Standardoptionen von Qt (-style, -reverse, ...) wirken wie in jedem Qt-Programm.\n"},
+    Entry{"CommandLine|UnknownOption",
+          "vellimor: unknown option '%1'; 'vellimor --help' lists the options.",
+          "vellimor: unbekannte Option '%1'; 'vellimor --help' zeigt die Optionen."},
+    Entry{"CommandLine|UnexpectedArgument",
+          "vellimor: unexpected argument '%1'; Vellimor takes no file names. 'vellimor --help' lists the options.",
+          "vellimor: unerwartetes Argument '%1'; Vellimor nimmt keine Dateinamen. 'vellimor --help' zeigt die "
+          "Optionen."},
+    Entry{"CommandLine|MissingValue",
+          "vellimor: the option '%1' needs a value; 'vellimor --help' lists the options.",
+          "vellimor: die Option '%1' braucht einen Wert; 'vellimor --help' zeigt die Optionen."},
+    Entry{"Failure|OutOfMemory",
+          "Vellimor ran out of memory and had to end.",
+          "Vellimor hatte nicht genug Arbeitsspeicher und musste beendet werden."},
+    Entry{"Failure|Unexpected",
+          "An unexpected error ended Vellimor.",
+          "Ein unerwarteter Fehler hat Vellimor beendet."},
+    Entry{"cmdEnglish|AccessibleName",
+          "Choose English",
+          "Englisch wählen"},
+    Entry{"cmdGerman|AccessibleName",
+          "Choose German",
+          "Deutsch wählen"},
+};
+
+}  // namespace
+
+namespace DesktopTexts {
+
+QString Lookup(const QString& key, int language) {
+    const auto entry = std::find_if(kEntries.begin(), kEntries.end(),
+                                    [&](const Entry& e) { return key == QLatin1String(e.key); });
+    if (entry == kEntries.end() || (language != 0 && language != 1))
+        return key;
+    return QString::fromUtf8(language == 0 ? entry->english : entry->german);
+}
+
+int SystemLanguage() {
+    const QStringList preferred = QLocale::system().uiLanguages();
+    return !preferred.isEmpty() && preferred.first().startsWith(QLatin1String("de")) ? 1 : 0;
+}
+
+}  // namespace DesktopTexts
