@@ -1,5 +1,7 @@
 #include "localisation/Programtexts.h"
 
+#include <QLocale>
+
 #include <algorithm>
 #include <array>
 
@@ -11,7 +13,9 @@ struct Entry {
     const char* german;  // UTF-8
 };
 
-// %1 stands for the directory, %2 for the system's reason.
+// In the temporary directory's texts %1 stands for the directory, %2 for the
+// system's reason; in the command line's for the option or argument it did
+// not know.
 constexpr std::array kEntries{
     Entry{"TempDirectoryRefused",
           "The temporary directory \"%1\" is the root directory, your home directory or one of its ancestors; "
@@ -22,6 +26,47 @@ constexpr std::array kEntries{
           "The temporary directory \"%1\" cannot be opened (%2); nothing was listed or deleted.",
           "Das temporäre Verzeichnis „%1“ kann nicht geöffnet werden (%2); es wurde nichts aufgelistet oder "
           "gelöscht."},
+    Entry{"CommandLine|Help",
+          "Usage: vellimor [options]\n"
+          "Lists every file below your temporary directory and clears it on request.\n"
+          "\n"
+          "Options:\n"
+          "  -h, --help       Shows this help and exits.\n"
+          "  -v, --version    Shows the version and exits.\n"
+          "  -platform NAME   Qt's platform plug-in; with \"offscreen\" Vellimor runs\n"
+          "                   without a display, for the unattended automatic mode.\n"
+          "Qt's other standard options (-style, -reverse, ...) work as in every Qt program.\n",
+          "Aufruf: vellimor [Optionen]\n"
+          "Listet alle Dateien unter Ihrem temporären Verzeichnis auf und löscht sie auf Wunsch.\n"
+          "\n"
+          "Optionen:\n"
+          "  -h, --help       Zeigt diese Hilfe und endet.\n"
+          "  -v, --version    Zeigt die Version und endet.\n"
+          "  -platform NAME   Plattform-Plug-in von Qt; mit \"offscreen\" läuft Vellimor\n"
+          "                   ohne Bildschirm, für den unbeaufsichtigten automatischen Modus.\n"
+          "Die übrigen Standardoptionen von Qt (-style, -reverse, ...) wirken wie in jedem Qt-Programm.\n"},
+    Entry{"CommandLine|UnknownOption",
+          "vellimor: unknown option '%1'; 'vellimor --help' lists the options.",
+          "vellimor: unbekannte Option '%1'; 'vellimor --help' zeigt die Optionen."},
+    Entry{"CommandLine|UnexpectedArgument",
+          "vellimor: unexpected argument '%1'; Vellimor takes no file names. 'vellimor --help' lists the options.",
+          "vellimor: unerwartetes Argument '%1'; Vellimor nimmt keine Dateinamen. 'vellimor --help' zeigt die "
+          "Optionen."},
+    Entry{"CommandLine|MissingValue",
+          "vellimor: the option '%1' needs a value; 'vellimor --help' lists the options.",
+          "vellimor: die Option '%1' braucht einen Wert; 'vellimor --help' zeigt die Optionen."},
+    Entry{"Failure|OutOfMemory",
+          "Vellimor ran out of memory and had to end.",
+          "Vellimor hatte nicht genug Arbeitsspeicher und musste beendet werden."},
+    Entry{"Failure|Unexpected",
+          "An unexpected error ended Vellimor.",
+          "Ein unerwarteter Fehler hat Vellimor beendet."},
+    Entry{"cmdEnglish|AccessibleName",
+          "Choose English",
+          "Englisch wählen"},
+    Entry{"cmdGerman|AccessibleName",
+          "Choose German",
+          "Deutsch wählen"},
 };
 
 }  // namespace
@@ -34,6 +79,11 @@ QString Lookup(const QString& key, int language) {
     if (entry == kEntries.end() || (language != 0 && language != 1))
         return key;
     return QString::fromUtf8(language == 0 ? entry->english : entry->german);
+}
+
+int SystemLanguage() {
+    const QStringList preferred = QLocale::system().uiLanguages();
+    return !preferred.isEmpty() && preferred.first().startsWith(QLatin1String("de")) ? 1 : 0;
 }
 
 }  // namespace ProgramTexts

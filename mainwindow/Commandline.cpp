@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "localisation/Desktoptexts.h"
+#include "localisation/Programtexts.h"
 #include "mainwindow/Programidentity.h"
 
 namespace {
@@ -30,7 +30,7 @@ void AddQtOptions(QCommandLineParser& parser) {
     }
 }
 
-QString Text(const char* key, int language) { return DesktopTexts::Lookup(QString::fromLatin1(key), language); }
+QString Text(const char* key, int language) { return ProgramTexts::Lookup(QString::fromLatin1(key), language); }
 
 // The parser names an unknown option without its dashes; the user typed them.
 QString AsTyped(const QString& name, const QStringList& arguments) {

@@ -14,7 +14,7 @@ struct CommandLine {
 
 // Qt's standard options (-platform offscreen among them) are known and left
 // to the application object; anything else is an error. `language` as in
-// DesktopTexts.
+// ProgramTexts.
 CommandLine ParseCommandLine(const QStringList& arguments, int language);
 
 // The exit code for a request that ends the program before it runs.

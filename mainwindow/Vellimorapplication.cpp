@@ -4,7 +4,7 @@
 #include <exception>
 #include <new>
 
-#include "localisation/Desktoptexts.h"
+#include "localisation/Programtexts.h"
 #include "mainwindow/Programidentity.h"
 #include "mainwindow/Tformmain.h"
 #include "platform/Showmessage.h"
@@ -14,7 +14,7 @@ namespace {
 
 // The window's language once it has one, the user's locale before.
 int FailureLanguage() {
-    return FormMain != nullptr ? FormMain->Language : DesktopTexts::SystemLanguage();
+    return FormMain != nullptr ? FormMain->Language : ProgramTexts::SystemLanguage();
 }
 
 // Messages such as "std::bad_cast" name a type and say nothing to a user.
@@ -24,7 +24,7 @@ bool SaysWhatHappened(const char* message) {
 }
 
 void ReportUncaughtAndAbort() {
-    QString line = DesktopTexts::Lookup(QStringLiteral("Failure|Unexpected"), DesktopTexts::SystemLanguage());
+    QString line = ProgramTexts::Lookup(QStringLiteral("Failure|Unexpected"), ProgramTexts::SystemLanguage());
     try {
         if (const std::exception_ptr current = std::current_exception()) std::rethrow_exception(current);
     } catch (const std::exception& error) {
@@ -58,9 +58,9 @@ bool VellimorApplication::notify(QObject* receiver, QEvent* event) {
 QString VellimorApplication::FailureText(const std::exception* error) {
     const int language = FailureLanguage();
     if (dynamic_cast<const std::bad_alloc*>(error) != nullptr)
-        return DesktopTexts::Lookup(QStringLiteral("Failure|OutOfMemory"), language);
+        return ProgramTexts::Lookup(QStringLiteral("Failure|OutOfMemory"), language);
     if (error != nullptr && SaysWhatHappened(error->what())) return QString::fromLocal8Bit(error->what());
-    return DesktopTexts::Lookup(QStringLiteral("Failure|Unexpected"), language);
+    return ProgramTexts::Lookup(QStringLiteral("Failure|Unexpected"), language);
 }
 
 void VellimorApplication::ShowException(const std::exception* error) {

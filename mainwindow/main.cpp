@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <exception>
 
-#include "localisation/Desktoptexts.h"
+#include "localisation/Programtexts.h"
 #include "mainwindow/Commandline.h"
 #include "mainwindow/Tformmain.h"
 #include "mainwindow/Vellimorapplication.h"
@@ -62,7 +62,7 @@ int AnswerCommandLine(const CommandLine& commandLine) {
 
 int main(int argc, char* argv[]) {
     VellimorApplication::InstallTerminateHandler();
-    const CommandLine commandLine = ParseCommandLine(Arguments(argc, argv), DesktopTexts::SystemLanguage());
+    const CommandLine commandLine = ParseCommandLine(Arguments(argc, argv), ProgramTexts::SystemLanguage());
     if (commandLine.Wanted != CommandLine::Request::Run) return AnswerCommandLine(commandLine);
     if (!commandLine.PlatformGiven && !DisplayMayBeReachable()) {
         std::fputs(kNoDisplay, stderr);

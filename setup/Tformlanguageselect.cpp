@@ -1,6 +1,6 @@
 #include "setup/Tformlanguageselect.h"
 
-#include "localisation/Desktoptexts.h"
+#include "localisation/Programtexts.h"
 #include "platform/Datetime.h"
 #include "platform/Showmessage.h"
 #include "platform/Username.h"
@@ -123,8 +123,8 @@ void TFormLanguageSelect::ApplyLanguage() {
         Form->CheckBox1->setText(texts->Acceptance);
         // The flags show only a picture: a screen reader says which language each picks.
         Form->cmdEnglish->setAccessibleName(
-            DesktopTexts::Lookup(u"cmdEnglish|AccessibleName"_s, SelectedLanguage));
-        Form->cmdGerman->setAccessibleName(DesktopTexts::Lookup(u"cmdGerman|AccessibleName"_s, SelectedLanguage));
+            ProgramTexts::Lookup(u"cmdEnglish|AccessibleName"_s, SelectedLanguage));
+        Form->cmdGerman->setAccessibleName(ProgramTexts::Lookup(u"cmdGerman|AccessibleName"_s, SelectedLanguage));
         const QStringList& instructions =
             SelectedLanguage == 0 ? InstructionsEnglish : InstructionsGerman;
         Form->Memo3->setPlainText(instructions.join(u'\n'));
