@@ -10,6 +10,7 @@
 #include "platform/Filedeletion.h"
 #include "platform/Showmessage.h"
 #include "platform/Tempdirectoryguard.h"
+#include "settings/Refusalreport.h"
 #include "ui_Tformmain.h"
 
 TFormMain* FormMain = nullptr;
@@ -21,6 +22,7 @@ TFormMain::TFormMain(QWidget* owner) : QWidget(owner), Form(std::make_unique<Ui:
     QApplication::setApplicationDisplayName(windowTitle());
     Registry = std::make_unique<TRegistryWrapper>(this);
     Registry->SetKeyPath(RegistryKeyPath);
+    RefusalReport::SetLanguageSource([this] { return Language; });  // the store names a broken file in it
     CountdownSeconds = 5;
     FunctionsWindows = std::make_unique<TFunctionsWindows>(this);
     Functions = std::make_unique<TFunctions>(this);
@@ -34,6 +36,7 @@ TFormMain::TFormMain(QWidget* owner) : QWidget(owner), Form(std::make_unique<Ui:
 }
 
 TFormMain::~TFormMain() {
+    RefusalReport::SetLanguageSource({});
     Registry.reset();
     FunctionsWindows.reset();
     Functions.reset();
