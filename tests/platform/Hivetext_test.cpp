@@ -63,6 +63,18 @@ private slots:
         QCOMPARE(HiveText::Write(*hive), text);
     }
 
+    // The README shows a settings file as the program writes it.
+    void readmeExampleIsWhatTheProgramWrites() {
+        const QByteArray readme = SourceFile("README.md");
+        const qsizetype start = readme.indexOf("```\nREGEDIT4\n") + 4;
+        const QByteArray example = readme.mid(start, readme.indexOf("```", start) - start);
+        QVERIFY(example.startsWith("REGEDIT4\n"));
+        const auto hive = HiveText::Read(example);
+        QVERIFY(hive);
+        QCOMPARE(hive->Keys().constLast().Values.size(), 7);
+        QCOMPARE(HiveText::Write(*hive), example);
+    }
+
     void readsEachTypeAsTheRegistryStoresIt_data() {
         QTest::addColumn<QByteArray>("line");
         QTest::addColumn<QString>("name");
