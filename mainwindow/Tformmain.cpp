@@ -22,7 +22,8 @@ TFormMain::TFormMain(QWidget* owner) : QWidget(owner), Form(std::make_unique<Ui:
     QApplication::setApplicationDisplayName(windowTitle());
     Registry = std::make_unique<TRegistryWrapper>(this);
     Registry->SetKeyPath(RegistryKeyPath);
-    RefusalReport::SetLanguageSource([this] { return Language; });  // the store names a broken file in it
+    // The store names a settings file it cannot use in the current language.
+    RefusalReport::SetLanguageSource([] { return FormMain ? FormMain->Language : 0; });
     CountdownSeconds = 5;
     FunctionsWindows = std::make_unique<TFunctionsWindows>(this);
     Functions = std::make_unique<TFunctions>(this);
@@ -36,7 +37,6 @@ TFormMain::TFormMain(QWidget* owner) : QWidget(owner), Form(std::make_unique<Ui:
 }
 
 TFormMain::~TFormMain() {
-    RefusalReport::SetLanguageSource({});
     Registry.reset();
     FunctionsWindows.reset();
     Functions.reset();
