@@ -14,10 +14,11 @@
 #include "platform/Filedeletion.h"
 #include "platform/Showmessage.h"
 #include "platform/Tempdirectoryscope.h"
+#include "settings/Refusalreport.h"
 #include "settings/Settingsfiles.h"
+#include "ui_Tformmain.h"
 
 #include <cstring>
-#include "ui_Tformmain.h"
 
 TFormMain* FormMain = nullptr;
 
@@ -28,6 +29,8 @@ TFormMain::TFormMain(QWidget* owner) : QWidget(owner), Form(std::make_unique<Ui:
     QApplication::setApplicationDisplayName(windowTitle());
     Registry = std::make_unique<TRegistryWrapper>(this);
     Registry->SetKeyPath(RegistryKeyPath);
+    // The store names a settings file it cannot use in the current language.
+    RefusalReport::SetLanguageSource([] { return FormMain ? FormMain->Language : 0; });
     CountdownSeconds = 5;
     FunctionsWindows = std::make_unique<TFunctionsWindows>(this);
     Functions = std::make_unique<TFunctions>(this);

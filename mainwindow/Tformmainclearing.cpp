@@ -64,7 +64,10 @@ void TFormMain::ClearListedFiles() {
 }
 
 void TFormMain::AddToTotals(qint32 files, qint32 directories) {
-    const SettingsLock settingsLock;  // another copy clearing at the same time adds its own numbers
+    // Another copy clearing at the same time adds its own numbers. What the
+    // store reports meanwhile is shown once the lock is released, so that
+    // the other copy never waits on our message box.
+    const SettingsLock settingsLock;
     const qint32 oldFiles = Registry->ReadInteger(QStringLiteral("DeletedFiles"));
     const qint32 oldDirectories = Registry->ReadInteger(QStringLiteral("DeletedDirectories"));
     // The totals wrap around as signed 32-bit numbers, as they are stored.

@@ -1,6 +1,6 @@
 #include "platform/Filelock.h"
 
-#include <QFile>
+#include "platform/Fileowner.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -12,7 +12,7 @@ namespace {
 // The lock this thread holds, so that an operation inside a longer locked
 // step takes it again instead of waiting for itself.
 struct HeldLock {
-    QString Path;
+    QByteArray Path;
     int Descriptor = -1;
     int Depth = 0;
 };
@@ -20,15 +20,20 @@ thread_local HeldLock Held;
 
 }  // namespace
 
-FileLock::FileLock(const QString& path) {
+FileLock::FileLock(const QByteArray& path) {
     if (Held.Depth > 0 && Held.Path == path) {
         ++Held.Depth;
         Descriptor = Held.Descriptor;
         return;
     }
-    const int descriptor = open(QFile::encodeName(path).constData(),
-                                O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+    const int descriptor = open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
     if (descriptor < 0) return;
+    // Also repairs a lock file that such a run left to root before. Should
+    // the change fail, the lock still serves this run.
+    if (const auto owner = FileOwner::ForNewEntryIn(FileOwner::DirectoryOf(path))) {
+        const int changed = fchown(descriptor, owner->User, owner->Group);
+        Q_UNUSED(changed)
+    }
     int result;
     do {
         result = flock(descriptor, LOCK_EX);

@@ -13,6 +13,9 @@ struct RegistryValue {
     QString Name;  // empty: the key's default value
     RegistryType Type = RegistryType::REG_BINARY;
     QByteArray Data;
+
+    // Exact: names compare with their case, as they are written.
+    friend bool operator==(const RegistryValue&, const RegistryValue&) = default;
 };
 
 struct HiveKey {
@@ -24,6 +27,8 @@ struct HiveKey {
     // Replaces the data and type of an existing value (keeping its place and
     // spelling) or appends a new one.
     void SetValue(const RegistryValue& value);
+
+    friend bool operator==(const HiveKey&, const HiveKey&) = default;
 };
 
 // The keys of the current user's hive, in file order. Key and value names
@@ -43,6 +48,9 @@ public:
     bool DeleteKey(const QStringList& path);
     // For the parser: appends a key entry; false when it is already there.
     bool AppendKey(const QStringList& path);
+
+    // The same keys, values and order, spelt alike.
+    friend bool operator==(const Hive&, const Hive&) = default;
 
 private:
     QList<HiveKey> Entries;

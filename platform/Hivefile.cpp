@@ -2,101 +2,169 @@
 
 #include "platform/Atomicfile.h"
 #include "platform/Filelock.h"
+#include "platform/Fileowner.h"
 #include "platform/Hivetext.h"
 
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
-// Far beyond any hive the program writes; a larger file is not its hive.
+// Far beyond any hive the program writes; a larger file is not its hive, and
+// a write that would pass it would leave a hive that cannot be read.
 constexpr qint64 kMaximumSize = 16 * 1024 * 1024;
 
-QString ConfigHome() {
-    const QString configured = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (QDir::isAbsolutePath(configured)) return QDir::cleanPath(configured);
-    return QDir::cleanPath(QDir::homePath() + QStringLiteral("/.config"));
+// Latin-1 maps each byte to one character and back, and cleanPath only looks
+// at '/' and '.', so a path in any encoding comes back byte for byte.
+QByteArray CleanPath(const QByteArray& path) {
+    return QDir::cleanPath(QString::fromLatin1(path)).toLatin1();
 }
 
-QString Directory() {
-    return QFileInfo(HiveFile::Location()).path();
+QByteArray ConfigHome() {
+    const QByteArray configured = qgetenv("XDG_CONFIG_HOME");
+    if (configured.startsWith('/')) return CleanPath(configured);
+    const QByteArray home = qgetenv("HOME");
+    return CleanPath((home.isEmpty() ? QByteArray("/") : home) + "/.config");
 }
 
-// Where the hive's data are: its location, or the file a symbolic link there
-// points to, so that a linked hive stays linked. Nothing for a broken link.
-std::optional<QString> DataPath() {
-    const QByteArray location = QFile::encodeName(HiveFile::Location());
+bool IsDirectory(const QByteArray& path) {
     struct stat status;
-    if (lstat(location.constData(), &status) != 0 || !S_ISLNK(status.st_mode)) return HiveFile::Location();
-    char resolved[PATH_MAX];
-    if (!realpath(location.constData(), resolved)) return std::nullopt;
-    return QFile::decodeName(resolved);
+    return stat(path.constData(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+// Makes `directory` and its missing parents, with `mode` for `directory`.
+bool MakeDirectories(const QByteArray& directory, mode_t mode) {
+    struct stat status;
+    if (stat(directory.constData(), &status) == 0) return S_ISDIR(status.st_mode);
+    if (errno != ENOENT) return false;
+    const QByteArray parent = FileOwner::DirectoryOf(directory);
+    if (parent == directory || !MakeDirectories(parent, 0777)) return false;
+    if (mkdir(directory.constData(), mode) != 0) return errno == EEXIST && IsDirectory(directory);
+    const auto owner = FileOwner::ForNewEntryIn(parent);
+    return !owner || lchown(directory.constData(), owner->User, owner->Group) == 0;
 }
 
 struct Current {
-    QString Path;
+    QByteArray Path;
     std::optional<AtomicFile::Contents> Contents;  // nothing: no hive file yet
     Hive Parsed;
 };
 
-std::optional<Current> ReadCurrent() {
-    const auto path = DataPath();
-    if (!path) return std::nullopt;
-    struct stat status;
-    if (lstat(QFile::encodeName(*path).constData(), &status) != 0) {
-        if (errno != ENOENT) return std::nullopt;  // e.g. the config directory is a file
-        return Current{*path, std::nullopt, Hive()};
+HiveProblem ProblemOf(AtomicFile::ReadFailure failure) {
+    switch (failure) {
+    case AtomicFile::ReadFailure::NotAFile:
+        return HiveProblem::NotAFile;
+    case AtomicFile::ReadFailure::TooLarge:
+        return HiveProblem::TooLarge;
+    case AtomicFile::ReadFailure::CannotOpen:
+    case AtomicFile::ReadFailure::CannotRead:
+        break;
     }
-    auto contents = AtomicFile::Read(*path, kMaximumSize);
-    if (!contents) return std::nullopt;
-    auto parsed = HiveText::Read(contents->Bytes);
-    if (!parsed) return std::nullopt;
+    return HiveProblem::Unreadable;
+}
+
+// Where the hive's data are: its location, or the file a symbolic link there
+// points to, so that a linked hive stays linked.
+std::optional<QByteArray> DataPath(HiveFile::Refusal& refusal) {
+    const QByteArray location = HiveFile::Location();
+    refusal.Path = location;
+    struct stat status;
+    if (lstat(location.constData(), &status) != 0 || !S_ISLNK(status.st_mode)) return location;
+    char resolved[PATH_MAX];
+    if (realpath(location.constData(), resolved)) return QByteArray(resolved);
+    refusal.Problem = errno == EACCES ? HiveProblem::Unreadable : HiveProblem::BrokenLink;
+    return std::nullopt;
+}
+
+std::optional<Current> ReadCurrent(HiveFile::Refusal& refusal) {
+    const auto path = DataPath(refusal);
+    if (!path) return std::nullopt;
+    refusal.Path = *path;
+    struct stat status;
+    if (lstat(path->constData(), &status) != 0) {
+        if (errno == ENOENT) return Current{*path, std::nullopt, Hive()};
+        refusal.Problem = errno == ENOTDIR ? HiveProblem::NoFolder : HiveProblem::Unreadable;
+        return std::nullopt;
+    }
+    AtomicFile::ReadFailure failure = AtomicFile::ReadFailure::CannotRead;
+    auto contents = AtomicFile::Read(*path, kMaximumSize, &failure);
+    if (!contents) {
+        refusal.Problem = ProblemOf(failure);
+        return std::nullopt;
+    }
+    HiveText::ReadError error;
+    auto parsed = HiveText::Read(contents->Bytes, &error);
+    if (!parsed) {
+        refusal.Line = error.Line;
+        refusal.Problem = error.Problem;
+        return std::nullopt;
+    }
     return Current{*path, std::move(contents), std::move(*parsed)};
 }
 
-bool MakeDirectory() {
-    const QString directory = Directory();
-    const QFileInfo parent(QFileInfo(directory).path());
-    return QDir().mkpath(parent.filePath()) &&
-           (QDir().mkdir(directory, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner) ||
-            QFileInfo(directory).isDir());
+// The old file's owner, group and mode; for a new file, those root's run
+// gives to files in another user's directory.
+AtomicFile::Ownership OwnershipFor(const Current& current) {
+    AtomicFile::Ownership ownership;
+    if (current.Contents) {
+        ownership = {current.Contents->Mode, current.Contents->Owner, current.Contents->Group};
+    } else if (const auto owner = FileOwner::ForNewEntryIn(FileOwner::DirectoryOf(current.Path))) {
+        ownership.Owner = owner->User;
+        ownership.Group = owner->Group;
+    }
+    return ownership;
+}
+
+HiveFile::UpdateResult UpdateHive(const std::function<bool(Hive&)>& change, HiveFile::Refusal& refusal) {
+    using HiveFile::UpdateResult;
+    if (!MakeDirectories(FileOwner::DirectoryOf(HiveFile::Location()), 0700)) {
+        refusal = {HiveFile::Location(), 0, HiveProblem::NoFolder};
+        return UpdateResult::Unavailable;
+    }
+    const FileLock lock(HiveFile::LockLocation());
+    if (!lock.Locked()) return UpdateResult::WriteFailed;
+    auto current = ReadCurrent(refusal);
+    if (!current) return UpdateResult::Unavailable;
+    if (!change(current->Parsed)) return UpdateResult::Declined;
+    const QByteArray text = HiveText::Write(current->Parsed);
+    if (current->Contents && current->Contents->Bytes == text) return UpdateResult::Done;
+    if (text.size() > kMaximumSize) return UpdateResult::WriteFailed;
+    return AtomicFile::Replace(current->Path, text, OwnershipFor(*current)) ? UpdateResult::Done
+                                                                             : UpdateResult::WriteFailed;
 }
 
 }  // namespace
 
 namespace HiveFile {
 
-QString Location() {
-    return ConfigHome() + QStringLiteral("/vellimor/user.reg");
+QByteArray Location() {
+    return ConfigHome() + "/vellimor/user.reg";
 }
 
-QString LockLocation() {
-    return Location() + QStringLiteral(".lock");
+QByteArray LockLocation() {
+    return Location() + ".lock";
 }
 
-std::optional<Hive> Load() {
-    auto current = ReadCurrent();
-    if (!current) return std::nullopt;
+std::optional<Hive> Load(Refusal* refusal) {
+    Refusal why;
+    auto current = ReadCurrent(why);
+    if (!current) {
+        if (refusal) *refusal = why;
+        return std::nullopt;
+    }
     return std::move(current->Parsed);
 }
 
-UpdateResult Update(const std::function<bool(Hive&)>& change) {
-    if (!MakeDirectory()) return UpdateResult::Unavailable;
-    const FileLock lock(LockLocation());
-    if (!lock.Locked()) return UpdateResult::WriteFailed;
-    auto current = ReadCurrent();
-    if (!current) return UpdateResult::Unavailable;
-    if (!change(current->Parsed)) return UpdateResult::Declined;
-    const QByteArray text = HiveText::Write(current->Parsed);
-    if (current->Contents && current->Contents->Bytes == text) return UpdateResult::Done;
-    const mode_t mode = current->Contents ? current->Contents->Mode : 0600;
-    return AtomicFile::Replace(current->Path, text, mode) ? UpdateResult::Done : UpdateResult::WriteFailed;
+UpdateResult Update(const std::function<bool(Hive&)>& change, Refusal* refusal) {
+    Refusal why;
+    const UpdateResult result = UpdateHive(change, why);
+    if (result == UpdateResult::Unavailable && refusal) *refusal = why;
+    return result;
 }
 
 }  // namespace HiveFile

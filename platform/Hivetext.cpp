@@ -11,6 +11,7 @@ const QString kFirstLine = QStringLiteral("REGEDIT4");
 const QString kRoot = QStringLiteral("HKEY_CURRENT_USER");
 const QString kDword = QStringLiteral("dword:");
 const QString kHex = QStringLiteral("hex:");
+const QByteArray kByteOrderMark = QByteArrayLiteral("\xEF\xBB\xBF");
 
 // A double-quoted string starting at `start`, with \\ and \" escaped.
 struct Quoted {
@@ -60,35 +61,48 @@ std::optional<QByteArray> ReadHexBytes(QStringView list) {
     return data;
 }
 
-std::optional<RegistryValue> ReadData(RegistryValue value, const QString& data) {
+std::optional<RegistryValue> ReadData(RegistryValue value, const QString& data, HiveProblem& problem) {
     std::optional<QByteArray> bytes;
-    if (const auto text = ReadQuoted(data, 0); text && text->End == data.size()) {
+    if (data.startsWith(u'"')) {
         value.Type = RegistryType::REG_SZ;
-        bytes = text->Text.toUtf8().append('\0');
+        if (const auto text = ReadQuoted(data, 0); text && text->End == data.size())
+            bytes = text->Text.toUtf8().append('\0');
     } else if (data.startsWith(kDword)) {
         value.Type = RegistryType::REG_DWORD;
         bytes = ReadDword(QStringView(data).mid(kDword.size()));
     } else if (data.startsWith(kHex)) {
         value.Type = RegistryType::REG_BINARY;
         bytes = ReadHexBytes(QStringView(data).mid(kHex.size()));
+    } else {
+        problem = HiveProblem::UnknownType;
+        return std::nullopt;
     }
-    if (!bytes) return std::nullopt;
+    if (!bytes) {
+        problem = HiveProblem::BadData;
+        return std::nullopt;
+    }
     value.Data = *bytes;
     return value;
 }
 
-std::optional<RegistryValue> ReadValueLine(const QString& line) {
+std::optional<RegistryValue> ReadValueLine(const QString& line, HiveProblem& problem) {
     RegistryValue value;
     qsizetype at = 1;
     if (!line.startsWith(u'@')) {
         const auto name = ReadQuoted(line, 0);
         // An empty quoted name would come back as "@".
-        if (!name || name->Text.isEmpty()) return std::nullopt;
-        value.Name = name->Text;
-        at = name->End;
+        if (name && !name->Text.isEmpty()) {
+            value.Name = name->Text;
+            at = name->End;
+        } else {
+            at = line.size();
+        }
     }
-    if (at >= line.size() || line[at] != u'=') return std::nullopt;
-    return ReadData(value, line.mid(at + 1));
+    if (at >= line.size() || line[at] != u'=') {
+        problem = HiveProblem::BadValueStart;
+        return std::nullopt;
+    }
+    return ReadData(value, line.mid(at + 1), problem);
 }
 
 std::optional<QStringList> ReadKeyLine(const QString& line) {
@@ -98,31 +112,65 @@ std::optional<QStringList> ReadKeyLine(const QString& line) {
     return path;
 }
 
-// One key line and its value lines, from `at` up to an empty line or the end.
-bool ReadKeyBlock(const QStringList& lines, qsizetype& at, Hive& hive) {
-    const auto path = ReadKeyLine(lines[at++]);
-    if (!path || !hive.AppendKey(*path)) return false;
-    HiveKey& key = *hive.FindKey(*path);
-    for (; at < lines.size() && !lines[at].isEmpty(); ++at) {
-        const auto value = ReadValueLine(lines[at]);
-        if (!value || key.FindValue(value->Name)) return false;
-        key.Values.append(*value);
+// The hive as the lines so far have built it.
+struct Reading {
+    Hive Result;
+    bool HeaderSeen = false;
+    std::optional<QStringList> Key;  // the key that value lines go to
+};
+
+std::optional<HiveProblem> ReadKey(const QString& line, Reading& reading) {
+    const auto path = ReadKeyLine(line);
+    if (!path) return HiveProblem::BadKey;
+    if (!reading.Result.AppendKey(*path)) return HiveProblem::KeyTwice;
+    reading.Key = path;
+    return std::nullopt;
+}
+
+std::optional<HiveProblem> ReadValue(const QString& line, Reading& reading) {
+    if (!reading.Key) return HiveProblem::ValueBeforeKey;
+    HiveProblem problem = HiveProblem::BadData;
+    const auto value = ReadValueLine(line, problem);
+    if (!value) return problem;
+    HiveKey& key = *reading.Result.FindKey(*reading.Key);
+    if (key.FindValue(value->Name)) return HiveProblem::ValueTwice;
+    key.Values.append(*value);
+    return std::nullopt;
+}
+
+// What one line that is neither blank nor a comment adds.
+std::optional<HiveProblem> ReadLine(const QString& line, Reading& reading) {
+    if (!reading.HeaderSeen) {
+        reading.HeaderSeen = line == kFirstLine;
+        return reading.HeaderSeen ? std::nullopt : std::optional(HiveProblem::NoHeader);
     }
-    return true;
+    if (line.startsWith(u'[')) return ReadKey(line, reading);
+    if (line.startsWith(u'"') || line.startsWith(u'@')) return ReadValue(line, reading);
+    return HiveProblem::UnknownLine;
 }
 
-// Strict UTF-8; the decoder drops a leading byte-order mark.
-std::optional<QString> DecodeUtf8(const QByteArray& bytes) {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+bool IsBlank(QChar c) {
+    return c == u' ' || c == u'\t';
+}
+
+// One line of the file without its line end (LF or CR LF) and without the
+// blanks around it, as text.
+std::optional<QString> LineText(QByteArray bytes, HiveProblem& problem) {
+    if (bytes.endsWith('\r')) bytes.chop(1);
+    if (bytes.contains('\r') || bytes.contains('\0')) {
+        problem = HiveProblem::ControlCharacter;
+        return std::nullopt;
+    }
+    // Strict UTF-8; a U+FEFF here is a character, not a byte-order mark to drop.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     QString text = decoder.decode(bytes);
-    if (decoder.hasError()) return std::nullopt;
-    return text;
-}
-
-QStringList SplitLines(const QString& text) {
-    QStringList lines = text.split(u'\n');
-    if (text.endsWith(u'\n')) lines.removeLast();
-    return lines;
+    if (decoder.hasError()) {
+        problem = HiveProblem::NotUtf8;
+        return std::nullopt;
+    }
+    const auto first = std::find_if_not(text.cbegin(), text.cend(), IsBlank);
+    const auto last = std::find_if_not(text.crbegin(), text.crend(), IsBlank).base();
+    return first < last ? QString(first, last - first) : QString();
 }
 
 QString KeyLine(const QStringList& path) {
@@ -158,21 +206,26 @@ QString ValueLine(const RegistryValue& value) {
 
 namespace HiveText {
 
-std::optional<Hive> Read(const QByteArray& bytes) {
-    auto text = DecodeUtf8(bytes);
-    if (!text) return std::nullopt;
-    text->replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    if (text->contains(u'\r') || text->contains(u'\0')) return std::nullopt;
-    const QStringList lines = SplitLines(*text);
-    if (lines.first() != kFirstLine) return std::nullopt;
-    Hive hive;
-    if (lines.size() == 1) return hive;  // the empty hive without its final line end
-    if (!lines[1].isEmpty()) return std::nullopt;
-    for (qsizetype at = 2; at < lines.size(); ++at) {
-        // A block ends at the end or on the one empty line before the next key.
-        if (!ReadKeyBlock(lines, at, hive) || at == lines.size() - 1) return std::nullopt;
+std::optional<Hive> Read(const QByteArray& bytes, ReadError* error) {
+    const QByteArray text = bytes.startsWith(kByteOrderMark) ? bytes.mid(kByteOrderMark.size()) : bytes;
+    Reading reading;
+    qsizetype number = 0;
+    for (const QByteArray& line : text.split('\n')) {
+        ++number;
+        HiveProblem problem = HiveProblem::NotUtf8;
+        const auto lineText = LineText(line, problem);
+        std::optional<HiveProblem> failure = lineText ? std::nullopt : std::optional(problem);
+        if (lineText && !lineText->isEmpty() && !lineText->startsWith(u';')) failure = ReadLine(*lineText, reading);
+        if (failure) {
+            if (error) *error = {number, *failure};
+            return std::nullopt;
+        }
     }
-    return hive;
+    if (!reading.HeaderSeen) {
+        if (error) *error = {1, HiveProblem::NoHeader};
+        return std::nullopt;
+    }
+    return std::move(reading.Result);
 }
 
 QByteArray Write(const Hive& hive) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Hive.h"
+#include "platform/Hiveproblem.h"
 
 #include <QByteArray>
 
@@ -19,11 +20,19 @@
 // written, "@" for a key's default value.
 namespace HiveText {
 
-// The hive in `bytes`, or nothing when they are not exactly this format.
-// Line ends of CR LF, a missing final line end and a leading UTF-8 byte-order
-// mark are accepted; they are the only things that Write does not give back
-// byte for byte.
-std::optional<Hive> Read(const QByteArray& bytes);
+// Where and why bytes are not a hive. Lines count from 1.
+struct ReadError {
+    qsizetype Line = 0;
+    HiveProblem Problem = HiveProblem::NotUtf8;
+};
+
+// The hive in `bytes`, or nothing (and, when `error` is given, the first line
+// that is wrong) when they are not this format. Besides what Write gives,
+// what an editor or an export leaves is read: blank lines anywhere, comment
+// lines starting with ";", blanks around a line, CR LF line ends, any final
+// line end or none, one leading UTF-8 byte-order mark. Write does not give
+// these back; the keys and values and their order it does.
+std::optional<Hive> Read(const QByteArray& bytes, ReadError* error = nullptr);
 
 QByteArray Write(const Hive& hive);
 

@@ -31,6 +31,20 @@ QByteArray LittleEndian(Number number) {
 
 }  // namespace
 
+std::optional<Hive> TRegistry::LoadHive() const {
+    HiveFile::Refusal refusal;
+    auto hive = HiveFile::Load(&refusal);
+    if (!hive) Refused = refusal;
+    return hive;
+}
+
+HiveFile::UpdateResult TRegistry::UpdateHive(const std::function<bool(Hive&)>& change) {
+    HiveFile::Refusal refusal;
+    const auto result = HiveFile::Update(change, &refusal);
+    if (result == HiveFile::UpdateResult::Unavailable) Refused = refusal;
+    return result;
+}
+
 std::optional<QStringList> TRegistry::Resolve(const QString& path) const {
     if (!HiveText::Representable(path)) return std::nullopt;
     QStringList components = path.split(u'\\');
@@ -44,11 +58,11 @@ std::optional<QStringList> TRegistry::Resolve(const QString& path) const {
 
 bool TRegistry::OpenKey(const QString& path, bool canCreate) {
     const auto resolved = Resolve(path);
-    const auto hive = HiveFile::Load();
+    const auto hive = LoadHive();
     if (!resolved || !hive) return false;
     if (!hive->KeyExists(*resolved)) {
         if (!canCreate) return false;
-        const auto result = HiveFile::Update([&](Hive& current) {
+        const auto result = UpdateHive([&](Hive& current) {
             current.CreateKey(*resolved);
             return true;
         });
@@ -59,13 +73,13 @@ bool TRegistry::OpenKey(const QString& path, bool canCreate) {
 }
 
 bool TRegistry::ValueExists(const QString& name) const {
-    const auto hive = HiveFile::Load();
+    const auto hive = LoadHive();
     const HiveKey* key = hive && OpenPath ? hive->FindKey(*OpenPath) : nullptr;
     return key && key->FindValue(name);
 }
 
 qint32 TRegistry::ReadInteger(const QString& name) const {
-    const auto hive = HiveFile::Load();
+    const auto hive = LoadHive();
     const HiveKey* key = hive && OpenPath ? hive->FindKey(*OpenPath) : nullptr;
     const RegistryValue* value = key ? key->FindValue(name) : nullptr;
     // As the registry does: data that do not fit four bytes cannot be fetched
@@ -98,7 +112,7 @@ void TRegistry::WriteFloat(const QString& name, double value) {
 
 void TRegistry::PutData(const QString& name, RegistryType type, const QByteArray& data) {
     if (!OpenPath || !HiveText::Representable(name)) RaiseSetDataFailed(name);
-    const auto result = HiveFile::Update([&](Hive& hive) {
+    const auto result = UpdateHive([&](Hive& hive) {
         // A key deleted since it was opened cannot take values any more.
         if (!hive.KeyExists(*OpenPath)) return false;
         hive.CreateKey(*OpenPath);
@@ -110,14 +124,14 @@ void TRegistry::PutData(const QString& name, RegistryType type, const QByteArray
 
 bool TRegistry::KeyExists(const QString& path) const {
     const auto resolved = Resolve(path);
-    const auto hive = HiveFile::Load();
+    const auto hive = LoadHive();
     return resolved && hive && hive->KeyExists(*resolved);
 }
 
 bool TRegistry::DeleteKey(const QString& path) {
     if (!KeyExists(path)) return false;
     const auto resolved = Resolve(path);
-    const auto result = HiveFile::Update([&](Hive& hive) { return hive.DeleteKey(*resolved); });
+    const auto result = UpdateHive([&](Hive& hive) { return hive.DeleteKey(*resolved); });
     // A deletion that could not be written is an error, never a silent success:
     // the caller would tell the user that the settings are gone.
     if (result == HiveFile::UpdateResult::WriteFailed || result == HiveFile::UpdateResult::Unavailable)

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "platform/Hive.h"
+#include "platform/Hivefile.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 // The hive a registry accessor works in. Only the current user's is kept.
@@ -47,10 +49,17 @@ public:
     // Deletes the key and everything below it; whether that succeeded.
     bool DeleteKey(const QString& path);
 
+    // Why the hive file was refused, when this accessor met a file it could
+    // not use (its operations then fail as on a key that cannot be opened).
+    const std::optional<HiveFile::Refusal>& HiveRefusal() const { return Refused; }
+
 private:
+    std::optional<Hive> LoadHive() const;
+    HiveFile::UpdateResult UpdateHive(const std::function<bool(Hive&)>& change);
     std::optional<QStringList> Resolve(const QString& path) const;
     void PutData(const QString& name, RegistryType type, const QByteArray& data);
 
     RegistryRoot Root = HKEY_CURRENT_USER;
     std::optional<QStringList> OpenPath;
+    mutable std::optional<HiveFile::Refusal> Refused;
 };

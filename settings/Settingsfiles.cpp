@@ -1,15 +1,16 @@
 #include "settings/Settingsfiles.h"
 
-#include <QFile>
-#include <QFileInfo>
+#include <QByteArray>
 
 #include "platform/Hivefile.h"
 
+// Paths as bytes: a settings directory's name need not be UTF-8.
 std::vector<std::string> SettingsFiles() {
-    const QString hive = HiveFile::Location();
+    const QByteArray hive = HiveFile::Location();
+    const QByteArray directory = hive.left(hive.lastIndexOf('/'));
     std::vector<std::string> files;
-    for (const QString& file : {QFileInfo(hive).path(), hive, HiveFile::LockLocation(), hive + QStringLiteral(".tmp")})
-        files.push_back(QFile::encodeName(file).toStdString());
+    for (const QByteArray& file : {directory, hive, HiveFile::LockLocation(), hive + ".tmp"})
+        files.push_back(file.toStdString());
     if (const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR"); runtime.startsWith('/'))
         files.push_back(runtime.toStdString());
     return files;

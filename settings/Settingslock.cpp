@@ -3,6 +3,15 @@
 #include "platform/Filelock.h"
 #include "platform/Hivefile.h"
 
-SettingsLock::SettingsLock() : Lock(std::make_unique<FileLock>(HiveFile::LockLocation())) {}
+SettingsLock::SettingsLock() : PreviousSink(CurrentMessageSink()) {
+    SetMessageSink([this](const QString& text) { HeldMessages << text; });
+    Lock = std::make_unique<FileLock>(HiveFile::LockLocation());
+}
 
-SettingsLock::~SettingsLock() = default;
+// Inside another settings lock of the same copy, the messages go on to that
+// one's holding sink, so they wait for the outermost release.
+SettingsLock::~SettingsLock() {
+    Lock.reset();
+    SetMessageSink(PreviousSink);
+    for (const QString& text : HeldMessages) ShowMessage(text);
+}

@@ -1,12 +1,19 @@
 #pragma once
 
+#include <QStringList>
+
 #include <memory>
+
+#include "platform/Showmessage.h"
 
 class FileLock;
 
 // While one lives, no other running copy of the program changes the stored
 // settings, so that reading a value and writing what is built on it are one
-// step: two copies clearing at once both add to the totals.
+// step: two copies clearing at once both add to the totals. Messages shown
+// meanwhile (a failed read, say) wait until the lock is released, so that
+// another copy never waits on the lock while a message box is open; the
+// destructor releases the lock, then shows them.
 class SettingsLock {
 public:
     SettingsLock();
@@ -16,4 +23,6 @@ public:
 
 private:
     std::unique_ptr<FileLock> Lock;
+    MessageSink PreviousSink;
+    QStringList HeldMessages;
 };

@@ -3,6 +3,9 @@
 #include "platform/Registry.h"
 #include "platform/Registryexception.h"
 #include "platform/Showmessage.h"
+#include "settings/Refusalreport.h"
+
+#include <optional>
 
 namespace {
 
@@ -13,6 +16,13 @@ QString Coded(int code, const QString& text) {
 
 const QString kKeyUnavailable = QStringLiteral("Cannot get registry information!");
 
+// Shows what the operation met: first, once in a run, a settings file that
+// could not be used, then the operation's own coded message, if any.
+void Report(const TRegistry& registry, const std::optional<QString>& failure = std::nullopt) {
+    if (registry.HiveRefusal()) RefusalReport::Report(*registry.HiveRefusal());
+    if (failure) ShowMessage(*failure);
+}
+
 // The steps every value operation shares: open (creating) the key, run
 // `step`, and turn each failure into a message with `openCode` (key
 // unavailable) or the next code (the accessor raised). `result` keeps
@@ -21,16 +31,18 @@ template <typename Result, typename Step>
 Result ValueOperation(const QString& keyPath, int openCode, Step step) {
     Result result{};
     TRegistry registry;
+    std::optional<QString> failure;
     try {
         registry.SetRootKey(HKEY_CURRENT_USER);
-        if (!registry.OpenKey(keyPath, true)) {
-            ShowMessage(Coded(openCode, kKeyUnavailable));
-            return result;
+        if (registry.OpenKey(keyPath, true)) {
+            step(registry, result);
+        } else {
+            failure = Coded(openCode, kKeyUnavailable);
         }
-        step(registry, result);
     } catch (const ERegistryException& exception) {
-        ShowMessage(Coded(openCode + 1, exception.Message()));
+        failure = Coded(openCode + 1, exception.Message());
     }
+    Report(registry, failure);
     return result;
 }
 
@@ -74,18 +86,21 @@ bool TRegistryWrapper::WriteFloat(const QString& name, double value) {
 bool TRegistryWrapper::KeyExists(const QString& keyPath) {
     bool result = false;
     TRegistry registry;
+    std::optional<QString> failure;
     try {
         registry.SetRootKey(HKEY_CURRENT_USER);
         result = registry.KeyExists(keyPath);
     } catch (const ERegistryException& exception) {
-        ShowMessage(Coded(9, exception.Message()));
+        failure = Coded(9, exception.Message());
     }
+    Report(registry, failure);
     return result;
 }
 
 bool TRegistryWrapper::DeleteKey(const QString& keyPath) {
     bool result = false;
     TRegistry registry;
+    std::optional<QString> failure;
     try {
         registry.SetRootKey(HKEY_CURRENT_USER);
         // Whether the deletion itself succeeded is not looked at: the key is
@@ -93,8 +108,9 @@ bool TRegistryWrapper::DeleteKey(const QString& keyPath) {
         if (registry.KeyExists(keyPath)) registry.DeleteKey(keyPath);
         result = true;
     } catch (const ERegistryException& exception) {
-        ShowMessage(Coded(10, exception.Message()));
+        failure = Coded(10, exception.Message());
     }
+    Report(registry, failure);
     return result;
 }
 

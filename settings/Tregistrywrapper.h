@@ -8,7 +8,8 @@ class QObject;
 // hive. Every operation opens its own accessor and closes it again; nothing is
 // cached. Failures are shown through ShowMessage with a numbered code
 // ("[ERW001] " to "[ERW014] ") and come back as false or 0: no exception ever
-// leaves this class.
+// leaves this class. A settings file that cannot be used is, besides, named
+// in a message of its own the first time in a run that an operation meets it.
 class TRegistryWrapper {
 public:
     explicit TRegistryWrapper(QObject* ownerForm);

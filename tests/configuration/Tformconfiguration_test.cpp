@@ -1,5 +1,6 @@
 #include "Configurationtesting.h"
 
+#include "localisation/Settingsfiletexts.h"
 #include "localisation/Textcatalogue.h"
 #include "mainwindow/Programidentity.h"
 #include "platform/Showmessage.h"
@@ -45,6 +46,8 @@ bool FailingOpener(const QUrl& address) {
 }
 
 }  // namespace
+
+Q_DECLARE_METATYPE(HiveProblem)
 
 class TformconfigurationTest : public QObject {
     Q_OBJECT
@@ -436,11 +439,15 @@ private slots:
 
     void unavailableKeyIsReportedAndTheDialogGoesOn_data() {
         QTest::addColumn<QString>("kind");
-        QTest::newRow("hive that does not parse") << "text";
-        QTest::newRow("hive that is a directory") << "directory";
+        QTest::addColumn<qsizetype>("line");
+        QTest::addColumn<HiveProblem>("problem");
+        QTest::newRow("hive that does not parse") << "text" << qsizetype(1) << HiveProblem::NoHeader;
+        QTest::newRow("hive that is a directory") << "directory" << qsizetype(0) << HiveProblem::NotAFile;
     }
     void unavailableKeyIsReportedAndTheDialogGoesOn() {
         QFETCH(QString, kind);
+        QFETCH(qsizetype, line);
+        QFETCH(HiveProblem, problem);
         ConfigurationFixture f;
         if (kind == QLatin1String("text"))
             f.Hive.WriteHive("this is not a hive\n");
@@ -450,7 +457,9 @@ private slots:
         auto dialog = Shown(f);
         Ui::FormConfiguration& c = dialog->Components();
         const QString unavailable = QStringLiteral("[ERW011] ") + kKeyUnavailable;
-        QCOMPARE(f.Messages.Texts(), (QStringList{unavailable, unavailable}));
+        // The file is named once, before the first code.
+        QCOMPARE(f.Messages.Texts(), (QStringList{SettingsFileTexts::Refusal(f.Hive.HivePath(), line, problem, 0),
+                                                  unavailable, unavailable}));
         QCOMPARE(c.Label11->text(), QStringLiteral("Deleted files: 0"));
         QCOMPARE(c.Label12->text(), QStringLiteral("Deleted directories: 0"));
         QVERIFY(!c.cmdClean->isEnabled());

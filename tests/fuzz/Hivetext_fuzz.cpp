@@ -1,6 +1,8 @@
-// Feeds arbitrary bytes to the hive text parser. Whatever it accepts must be
-// written back as the same bytes, give or take what Read documents (a byte-order
-// mark, CR LF line ends, a missing final line end), and read again unchanged.
+// Feeds arbitrary bytes to the hive text parser. Whatever it accepts must read
+// back to the same keys and values, in the same order, after a write; the
+// written text must be its own fixed point. Blank and comment lines put
+// between any two lines change nothing: the same bytes are accepted or
+// refused, and an accepted hive is the same.
 #include "platform/Hivetext.h"
 
 #include <cstdint>
@@ -12,15 +14,9 @@ void Require(bool condition) {
     if (!condition) abort();
 }
 
-// The input as Write would give it back: no byte-order mark, LF line ends.
-QByteArray Normalised(QByteArray bytes) {
-    if (bytes.startsWith("\xEF\xBB\xBF")) bytes.remove(0, 3);
-    return bytes.replace("\r\n", "\n");
-}
-
-bool WrittenBack(const QByteArray& written, const QByteArray& input, bool empty) {
-    const QByteArray text = Normalised(input);
-    return written == text || written == text + '\n' || (empty && written == text + "\n\n");
+// The input with a blank line and a comment line after every line end.
+QByteArray Annotated(QByteArray bytes) {
+    return bytes.replace("\n", "\n \t\n; note\n");
 }
 
 }  // namespace
@@ -28,10 +24,12 @@ bool WrittenBack(const QByteArray& written, const QByteArray& input, bool empty)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const QByteArray input(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     const auto hive = HiveText::Read(input);
+    const auto annotated = HiveText::Read(Annotated(input));
+    Require(hive.has_value() == annotated.has_value());
     if (!hive) return 0;
+    Require(*annotated == *hive);
     const QByteArray written = HiveText::Write(*hive);
-    Require(WrittenBack(written, input, hive->Keys().isEmpty()));
     const auto again = HiveText::Read(written);
-    Require(again && HiveText::Write(*again) == written);
+    Require(again && *again == *hive && HiveText::Write(*again) == written);
     return 0;
 }

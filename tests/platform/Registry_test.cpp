@@ -40,28 +40,40 @@ class RegistryTest : public QObject {
     Q_OBJECT
 
 private slots:
+    // The environment's bytes as they stand, whatever their encoding.
     void hiveLocation_data() {
         QTest::addColumn<QByteArray>("configHome");
-        QTest::addColumn<QString>("expected");
-        QTest::newRow("set") << QByteArray("/somewhere/conf") << "/somewhere/conf/vellimor/user.reg";
-        QTest::newRow("trailing slash") << QByteArray("/somewhere/conf/") << "/somewhere/conf/vellimor/user.reg";
-        QTest::newRow("unset") << QByteArray() << "/home/person/.config/vellimor/user.reg";
-        QTest::newRow("relative") << QByteArray("conf") << "/home/person/.config/vellimor/user.reg";
+        QTest::addColumn<QByteArray>("homeDirectory");
+        QTest::addColumn<QByteArray>("expected");
+        const QByteArray person = "/home/person";
+        QTest::newRow("set") << QByteArray("/somewhere/conf") << person << QByteArray("/somewhere/conf/vellimor/user.reg");
+        QTest::newRow("trailing slash") << QByteArray("/somewhere/conf/") << person
+                                        << QByteArray("/somewhere/conf/vellimor/user.reg");
+        QTest::newRow("unset") << QByteArray() << person << QByteArray("/home/person/.config/vellimor/user.reg");
+        QTest::newRow("relative") << QByteArray("conf") << person << QByteArray("/home/person/.config/vellimor/user.reg");
+        QTest::newRow("set, not UTF-8") << QByteArray("/some\xffwhere/./c\xc3") << person
+                                        << QByteArray("/some\xffwhere/c\xc3/vellimor/user.reg");
+        QTest::newRow("home not UTF-8") << QByteArray() << QByteArray("/home/p\xe9rson/")
+                                        << QByteArray("/home/p\xe9rson/.config/vellimor/user.reg");
+        QTest::newRow("no home") << QByteArray() << QByteArray() << QByteArray("/.config/vellimor/user.reg");
     }
     void hiveLocation() {
         QFETCH(QByteArray, configHome);
-        QFETCH(QString, expected);
+        QFETCH(QByteArray, homeDirectory);
+        QFETCH(QByteArray, expected);
         const HiveFixture fixture;
         const QByteArray home = qgetenv("HOME");
-        qputenv("HOME", "/home/person");
+        qputenv("HOME", homeDirectory);
         if (configHome.isNull()) {
             qunsetenv("XDG_CONFIG_HOME");
         } else {
             qputenv("XDG_CONFIG_HOME", configHome);
         }
-        const QString location = HiveFile::Location();
+        const QByteArray location = HiveFile::Location();
+        const QByteArray lockLocation = HiveFile::LockLocation();
         qputenv("HOME", home);
         QCOMPARE(location, expected);
+        QCOMPARE(lockLocation, expected + ".lock");
     }
 
     void openKeyCreatesTheKeyAndItsParentsOnlyWhenAllowed() {

@@ -1,6 +1,7 @@
 // The built program, headless in automatic mode, with a hive it cannot use:
 // corrupt, not a file it can read, or in a directory it cannot write. It
-// reports its codes on standard error, goes on as far as it can, and leaves
+// names a hive it cannot read, with the line that is wrong, and reports its
+// codes on standard error, goes on as far as it can, and leaves
 // the hive exactly as it was. A hive it cannot read holds no accepted
 // agreement, so it ends with exit code 1 and deletes nothing; one it cannot
 // write does not stop the clearing, only the storing of the totals.
@@ -79,26 +80,42 @@ class HivefaultsTest : public QObject {
     Q_OBJECT
 
 private slots:
+    // `refusal`: what the line that names the hive says is wrong, when it is
+    // named.
     void reportsGoesOnAndLeavesTheHive_data() {
         QTest::addColumn<Fault>("fault");
         QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QByteArray>("refusal");
         QTest::addColumn<QByteArray>("output");
-        QTest::newRow("truncated") << Fault::Truncated << 1 << kNotAccepted;
-        QTest::newRow("bytes that are no UTF-8") << Fault::NotText << 1 << kNotAccepted;
-        QTest::newRow("the agreement stored as text") << Fault::WrongType << 1 << kAgreementOfWrongType + kNotAccepted;
-        QTest::newRow("a directory") << Fault::Directory << 1 << kNotAccepted;
-        QTest::newRow("a FIFO without a writer") << Fault::Fifo << 1 << kNotAccepted;
-        QTest::newRow("a link to itself") << Fault::LinkLoop << 1 << kNotAccepted;
-        QTest::newRow("a file of mode 0000") << Fault::Unreadable << 1 << kNotAccepted;
-        QTest::newRow("on a read-only mount") << Fault::ReadOnlyMount << 0 << kTotalsNotStored;
-        QTest::newRow("in a directory of mode 0500") << Fault::ReadOnlyDirectory << 0 << kTotalsNotStored;
+        QTest::newRow("truncated") << Fault::Truncated << 1
+                                   << QByteArray(". Line 6: value data that do not fit their type") << kNotAccepted;
+        QTest::newRow("bytes that are no UTF-8") << Fault::NotText << 1
+                                                 << QByteArray(". Line 7: bytes that are not UTF-8 text") << kNotAccepted;
+        QTest::newRow("the agreement stored as text")
+            << Fault::WrongType << 1 << QByteArray() << kAgreementOfWrongType + kNotAccepted;
+        QTest::newRow("a directory") << Fault::Directory << 1 << QByteArray(": it is not a regular file") << kNotAccepted;
+        QTest::newRow("a FIFO without a writer")
+            << Fault::Fifo << 1 << QByteArray(": it is not a regular file") << kNotAccepted;
+        QTest::newRow("a link to itself") << Fault::LinkLoop << 1
+                                          << QByteArray(": it is a symbolic link that leads nowhere") << kNotAccepted;
+        QTest::newRow("a file of mode 0000") << Fault::Unreadable << 1 << QByteArray(": it cannot be opened or read")
+                                             << kNotAccepted;
+        QTest::newRow("on a read-only mount") << Fault::ReadOnlyMount << 0 << QByteArray() << kTotalsNotStored;
+        QTest::newRow("in a directory of mode 0500")
+            << Fault::ReadOnlyDirectory << 0 << QByteArray() << kTotalsNotStored;
     }
 
     void reportsGoesOnAndLeavesTheHive() {
         QFETCH(Fault, fault);
         QFETCH(int, exitCode);
+        QFETCH(QByteArray, refusal);
         QFETCH(QByteArray, output);
         ProgramSandbox sandbox(VELLIMOR_BINARY);
+        if (!refusal.isEmpty()) {
+            output.prepend("The settings file " + QByteArray::fromStdString(sandbox.HivePath()) + " cannot be used" +
+                           refusal + ". Vellimor leaves the file as it is and stores no settings until it is "
+                                     "corrected or removed.\n");
+        }
         if (const char* missing = MissingPrerequisite(fault, sandbox)) QSKIP(missing);
         ChildSetup setup;
         QVERIFY(MakeFault(fault, sandbox, setup));

@@ -5,6 +5,7 @@
 #include "settings/Settingslock.h"
 #include "settings/Tregistrywrapper.h"
 #include "support/Hivefixture.h"
+#include "support/Messagerecorder.h"
 
 // Two copies of the program adding to the same total at the same moment: with
 // the read and the write held together under the settings lock, no addition
@@ -45,6 +46,26 @@ private slots:
             QCOMPARE(copy->exitCode(), 0);
         }
         QCOMPARE(store.ReadInteger("DeletedFiles"), 2 * kAdditions);
+    }
+
+    // Messages shown under the lock wait for its release, also when a second
+    // lock was taken inside the first.
+    void messagesWaitForTheOutermostRelease() {
+        const HiveFixture fixture;
+        QVERIFY(QDir().mkpath(fixture.VellimorDirectory()));
+        const MessageRecorder messages;
+        {
+            const SettingsLock outer;
+            {
+                const SettingsLock inner;
+                ShowMessage("first");
+            }
+            ShowMessage("second");
+            QCOMPARE(messages.Texts(), QStringList());
+        }
+        QCOMPARE(messages.Texts(), QStringList({"first", "second"}));
+        ShowMessage("third");
+        QCOMPARE(messages.Texts().size(), 3);
     }
 };
 

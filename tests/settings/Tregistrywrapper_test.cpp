@@ -1,9 +1,12 @@
 #include <QtTest>
 
+#include "localisation/Settingsfiletexts.h"
+#include "settings/Refusalreport.h"
 #include "settings/Tregistrywrapper.h"
 #include "support/Hivefixture.h"
 #include "support/Messagerecorder.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -84,6 +87,8 @@ void MakeUnusableHive(const QString& kind, const HiveFixture& fixture) {
 }
 
 }  // namespace
+
+Q_DECLARE_METATYPE(HiveProblem)
 
 class TregistrywrapperTest : public QObject {
     Q_OBJECT
@@ -256,19 +261,36 @@ private slots:
     }
 
     // A hive the program cannot use is the key that can be neither opened nor
-    // created: every value operation shows its odd code and gives false or 0,
+    // created: the first operation names the file, the line and the problem,
+    // every value operation shows its odd code and gives false or 0,
     // KeyExists is quietly false, and nothing on disk changes.
     void unusableHiveIsAKeyThatCannotBeOpened_data() {
         QTest::addColumn<QString>("kind");
-        for (const char* kind :
-             {"garbage", "truncated line", "unknown value type", "value before any key", "key without closing bracket",
-              "same value twice", "10 MB of random bytes", "hive is a directory", "hive is a FIFO without writer",
-              "hive is a dangling link", "hive is a looping link", "hive links to a device",
-              "config directory is a file", "program directory is a file"})
-            QTest::newRow(kind) << QString(kind);
+        QTest::addColumn<qsizetype>("line");
+        QTest::addColumn<HiveProblem>("problem");
+        using P = HiveProblem;
+        const auto row = [](const char* kind, qsizetype line, HiveProblem problem) {
+            QTest::newRow(kind) << QString(kind) << line << problem;
+        };
+        row("garbage", 1, P::NotUtf8);
+        row("truncated line", 6, P::BadData);
+        row("unknown value type", 6, P::UnknownType);
+        row("value before any key", 3, P::ValueBeforeKey);
+        row("key without closing bracket", 3, P::BadKey);
+        row("same value twice", 7, P::ValueTwice);
+        row("10 MB of random bytes", 1, P::NotUtf8);
+        row("hive is a directory", 0, P::NotAFile);
+        row("hive is a FIFO without writer", 0, P::NotAFile);
+        row("hive is a dangling link", 0, P::BrokenLink);
+        row("hive is a looping link", 0, P::BrokenLink);
+        row("hive links to a device", 0, P::NotAFile);
+        row("config directory is a file", 0, P::NoFolder);
+        row("program directory is a file", 0, P::NoFolder);
     }
     void unusableHiveIsAKeyThatCannotBeOpened() {
         QFETCH(QString, kind);
+        QFETCH(qsizetype, line);
+        QFETCH(HiveProblem, problem);
         const HiveFixture fixture;
         MakeUnusableHive(kind, fixture);
         const QStringList before = Snapshot(fixture.Root());
@@ -282,11 +304,155 @@ private slots:
         QCOMPARE(store.ReadInteger("DeletedFiles"), 0);
         QVERIFY(!store.WriteInteger("DeletedFiles", 3));
         QVERIFY(!store.KeyExists(kPath));
-        QStringList expected;
+        // The file a link leads to is the one named.
+        const QString named = kind == "hive links to a device" ? "/dev/null" : fixture.HivePath();
+        QStringList expected{SettingsFileTexts::Refusal(named, line, problem, 0)};
         for (int code : {1, 3, 5, 7, 11, 13})
             expected << QStringLiteral("[ERW%1] Cannot get registry information!").arg(code, 3, 10, QChar('0'));
         QCOMPARE(messages.Texts(), expected);
         QCOMPARE(Snapshot(fixture.Root()), before);
+    }
+
+    // One message, the first time in a run that the store meets the broken
+    // file, names it with its line and problem in the current language; the
+    // codes follow as ever, and the file stays byte for byte.
+    void brokenFileIsNamedOnceInTheCurrentLanguage_data() {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("English") << 0
+                                 << "The settings file %1 cannot be used. Line 7: value data that do not fit their "
+                                    "type. Vellimor leaves the file as it is and stores no settings until it is "
+                                    "corrected or removed.";
+        QTest::newRow("German") << 1
+                                << "Die Einstellungsdatei %1 ist nicht verwendbar. Zeile 7: Wertdaten, die nicht zu "
+                                   "ihrem Typ passen. Vellimor lässt die Datei, wie sie ist, und speichert keine "
+                                   "Einstellungen, bis sie berichtigt oder entfernt ist.";
+    }
+    void brokenFileIsNamedOnceInTheCurrentLanguage() {
+        QFETCH(int, language);
+        QFETCH(QString, named);
+        const HiveFixture fixture;
+        const QByteArray broken = "; edited by hand\n" + WithValue("\"AutoClear\"=dword:1");
+        fixture.WriteHive(broken);
+        RefusalReport::SetLanguageSource([language] { return language; });
+        const MessageRecorder messages;
+        TRegistryWrapper main(nullptr), setup(nullptr);
+        main.SetKeyPath(kPath);
+        setup.SetKeyPath(kPath);
+        QVERIFY(!main.KeyExists(kPath));
+        QVERIFY(!main.ReadBool("DisclaimerConfirmed"));
+        QVERIFY(!setup.WriteInteger("ProgramLanguage", language));
+        QCOMPARE(main.ReadInteger("DeletedFiles"), 0);
+        QVERIFY(!setup.KeyExists(kPath));
+        RefusalReport::SetLanguageSource({});
+        QCOMPARE(messages.Texts(), QStringList({named.arg(fixture.HivePath()), "[ERW001] Cannot get registry information!",
+                                                "[ERW013] Cannot get registry information!",
+                                                "[ERW011] Cannot get registry information!"}));
+        QCOMPARE(fixture.HiveBytes(), broken);
+    }
+
+    // What a person's editor or a registry export leaves is read with the
+    // right values, and a write keeps every value in its order.
+    void editedFilesKeepTheirValues_data() {
+        QTest::addColumn<QByteArray>("text");
+        const QByteArray values = "\"ProgramLanguage\"=dword:00000001\n"
+                                  "\"ConfirmedUser\"=\"J\xc3\xb6rg ; \\\"x\\\"\"\n"
+                                  "\"DisclaimerConfirmed\"=dword:00000001\n";
+        const QByteArray plain = WithValue(values.chopped(1));
+        QByteArray crlf = plain;
+        crlf.replace("\n", "\r\n");
+        QTest::newRow("as written") << plain;
+        QTest::newRow("blank lines at the start") << "\n\n" + plain;
+        QTest::newRow("blank lines in the middle") << QByteArray(plain).replace("\n\"", "\n\n \n\"");
+        QTest::newRow("blank lines at the end") << plain + "\n\t\n\n";
+        QTest::newRow("comments") << "; my settings\n" +
+                                         QByteArray(plain).replace("\"ConfirmedUser\"", "; who\n\"ConfirmedUser\"") +
+                                         "; end";
+        QTest::newRow("CR LF") << crlf;
+        QTest::newRow("no final line end") << plain.chopped(1);
+        QTest::newRow("byte-order mark") << "\xef\xbb\xbf" + plain;
+        QTest::newRow("all of them") << "\xef\xbb\xbf\r\n; note\r\n" + crlf.chopped(2);
+    }
+    void editedFilesKeepTheirValues() {
+        QFETCH(QByteArray, text);
+        const HiveFixture fixture;
+        fixture.WriteHive(text);
+        const MessageRecorder messages;
+        TRegistryWrapper store(nullptr);
+        store.SetKeyPath(kPath);
+        QVERIFY(store.KeyExists(kPath));
+        QCOMPARE(store.ReadInteger("ProgramLanguage"), 1);
+        QVERIFY(store.ReadBool("DisclaimerConfirmed"));
+        QVERIFY(store.WriteInteger("DeletedFiles", 12));
+        QCOMPARE(fixture.HiveBytes(), WithValue("\"ProgramLanguage\"=dword:00000001\n"
+                                                "\"ConfirmedUser\"=\"J\xc3\xb6rg ; \\\"x\\\"\"\n"
+                                                "\"DisclaimerConfirmed\"=dword:00000001\n"
+                                                "\"DeletedFiles\"=dword:0000000c"));
+        QCOMPARE(store.ReadInteger("DeletedFiles"), 12);
+        QCOMPARE(messages.Texts(), QStringList());
+    }
+
+    // A write that would make the file too large to be read again fails as
+    // a failed write; the old file stays and reads as before.
+    void writePastTheReadLimitFailsAndKeepsTheFile() {
+        const HiveFixture fixture;
+        constexpr qsizetype kLimit = 16 * 1024 * 1024;
+        QByteArray hive = WithValue("\"DeletedFiles\"=dword:00000004\n\"Filler\"=hex:");
+        const qsizetype pairs = (kLimit - 10 - hive.size()) / 3;
+        QByteArray filler = QByteArray("00,").repeated(pairs);
+        filler.chop(1);
+        hive.insert(hive.size() - 1, filler);
+        QVERIFY(hive.size() <= kLimit - 8 && hive.size() > kLimit - 16);
+        fixture.WriteHive(hive);
+        const MessageRecorder messages;
+        TRegistryWrapper store(nullptr);
+        store.SetKeyPath(kPath);
+        QVERIFY(store.WriteInteger("DeletedFiles", 5));  // the same size: still written
+        hive.replace("dword:00000004", "dword:00000005");
+        QCOMPARE(fixture.HiveBytes(), hive);
+        QVERIFY(!store.WriteString("ConfirmedUser", "a name that does not fit"));
+        QCOMPARE(messages.Texts(), QStringList{"[ERW006] Konnte Daten für 'ConfirmedUser' nicht setzen"});
+        QCOMPARE(fixture.HiveBytes(), hive);
+        QCOMPARE(store.ReadInteger("DeletedFiles"), 5);
+        QCOMPARE(messages.Texts().size(), 1);
+    }
+
+    // The settings location is the environment's bytes as they stand.
+    void settingsPathThatIsNoUtf8IsFoundAndWritten_data() {
+        QTest::addColumn<bool>("throughHome");
+        QTest::newRow("XDG_CONFIG_HOME") << false;
+        QTest::newRow("HOME") << true;
+    }
+    void settingsPathThatIsNoUtf8IsFoundAndWritten() {
+        QFETCH(bool, throughHome);
+        const HiveFixture fixture;
+        const QByteArray base = QFile::encodeName(fixture.Root()) + "/caf\xe9\xff";
+        const QByteArray configHome = throughHome ? base + "/.config" : base;
+        const QByteArray hive = configHome + "/vellimor/user.reg";
+        QVERIFY(mkdir(base.constData(), 0700) == 0);
+        const QByteArray savedHome = qgetenv("HOME");
+        if (throughHome) {
+            qunsetenv("XDG_CONFIG_HOME");
+            qputenv("HOME", base);
+        } else {
+            qputenv("XDG_CONFIG_HOME", base);
+        }
+        const MessageRecorder messages;
+        TRegistryWrapper store(nullptr);
+        store.SetKeyPath(kPath);
+        const bool written = store.WriteInteger("DeletedFiles", 9);
+        const qint32 read = store.ReadInteger("DeletedFiles");
+        const bool exists = store.KeyExists(kPath);
+        qputenv("HOME", savedHome);
+        QVERIFY(written);
+        QCOMPARE(read, 9);
+        QVERIFY(exists);
+        QCOMPARE(messages.Texts(), QStringList());
+        QFile file;
+        const int descriptor = open(hive.constData(), O_RDONLY);
+        QVERIFY(descriptor >= 0);
+        QVERIFY(file.open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle));
+        QCOMPARE(file.readAll(), WithValue("\"DeletedFiles\"=dword:00000009"));
     }
 
     // The new hive cannot take the place of the old one (here its temporary

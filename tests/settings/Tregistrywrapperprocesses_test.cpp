@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include "localisation/Settingsfiletexts.h"
 #include "platform/Hivetext.h"
 #include "settings/Tregistrywrapper.h"
 #include "support/Hivefixture.h"
@@ -105,6 +106,41 @@ int NobodyChild() {
     return 0;
 }
 
+// Role: a run of the account `user`, which adds one to "DeletedFiles".
+int UserAddsChild(uid_t user) {
+    if (setgroups(0, nullptr) != 0 || setgid(user) != 0 || setuid(user) != 0) return Skip("cannot change the account");
+    const MessageRecorder messages;
+    TRegistryWrapper store(nullptr);
+    store.SetKeyPath(kPath);
+    const qint32 total = store.ReadInteger("DeletedFiles");
+    Say(QStringLiteral("read %1").arg(total));
+    Say(QStringLiteral("wrote %1").arg(store.WriteInteger("DeletedFiles", total + 1)));
+    for (const QString& text : messages.Texts()) Say("message " + text);
+    return 0;
+}
+
+struct Owner {
+    uid_t User;
+    gid_t Group;
+    mode_t Mode;
+    bool operator==(const Owner&) const = default;
+};
+
+Owner OwnerOf(const QString& path) {
+    struct stat status {};
+    if (lstat(QFile::encodeName(path).constData(), &status) != 0) return {0, 0, 0};
+    return {status.st_uid, status.st_gid, status.st_mode & 07777};
+}
+
+char* toString(const Owner& owner) {
+    return QTest::toString(QStringLiteral("%1:%2 mode %3").arg(owner.User).arg(owner.Group).arg(owner.Mode, 4, 8, QChar('0')));
+}
+
+bool Give(const QString& path, uid_t user, mode_t mode) {
+    const QByteArray name = QFile::encodeName(path);
+    return chown(name.constData(), user, user) == 0 && chmod(name.constData(), mode) == 0;
+}
+
 QStringList Lines(const QByteArray& output) {
     QStringList lines = QString::fromUtf8(output).split(u'\n');
     lines.removeLast();  // after the last line end: nothing, or a line cut short
@@ -119,12 +155,12 @@ QStringList RunRole(const QStringList& arguments) {
     return Lines(child.readAllStandardOutput());
 }
 
-// The stored counter, read straight from the hive file, which must parse.
-std::optional<qint32> StoredCounter(const HiveFixture& fixture) {
+// A stored integer, read straight from the hive file, which must parse; 0 when absent.
+std::optional<qint32> StoredValue(const HiveFixture& fixture, const QString& name) {
     const auto hive = HiveText::Read(fixture.HiveBytes());
     const HiveKey* key = hive ? hive->FindKey({"Software", "Vellimor"}) : nullptr;
     if (!key) return std::nullopt;
-    const RegistryValue* value = key->FindValue("Counter");
+    const RegistryValue* value = key->FindValue(name);
     return value ? qFromLittleEndian<qint32>(value->Data.constData()) : 0;
 }
 
@@ -159,7 +195,7 @@ private slots:
             const QStringList lines = Lines(output);
             QCOMPARE(lines.first(), QStringLiteral("start %1").arg(stored));
             const qint32 confirmed = lines.last().section(u' ', 1).toInt();
-            const auto counter = StoredCounter(fixture);
+            const auto counter = StoredValue(fixture, "Counter");
             QVERIFY2(counter, qPrintable(QStringLiteral("round %1: the hive does not parse").arg(round)));
             QVERIFY2(*counter == confirmed || *counter == confirmed + 1,
                      qPrintable(QStringLiteral("round %1: %2 after %3").arg(round).arg(*counter).arg(confirmed)));
@@ -221,12 +257,74 @@ private slots:
         if (!lines.isEmpty() && lines.first().startsWith("skip")) QSKIP(qPrintable(lines.first()));
         QStringList expected;
         for (int result = 0; result < 7; ++result) expected << "result 0";
+        expected << "message " + SettingsFileTexts::Refusal(fixture.HivePath(), 0, HiveProblem::Unreadable, 0);
         for (int code : {1, 3, 5, 7, 11, 13})
             expected << QStringLiteral("message [ERW%1] Cannot get registry information!").arg(code, 3, 10, QChar('0'));
         QCOMPARE(lines, expected);
         QCOMPARE(fixture.HiveBytes(), hive);
         QCOMPARE(QDir(fixture.VellimorDirectory()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList{"user.reg"});
+    }
+
+    // Root with a user's environment (as "sudo -E" gives) writes the user's
+    // settings with the user's owner, group and mode, and what it makes
+    // there belongs to the user: the user's next run reads and writes them.
+    void rootKeepsTheOwnerOfAUsersSettings_data() {
+        QTest::addColumn<bool>("existing");
+        QTest::newRow("settings of the user") << true;
+        QTest::newRow("no settings yet") << false;
+    }
+    void rootKeepsTheOwnerOfAUsersSettings() {
+        QFETCH(bool, existing);
+        if (geteuid() != 0) QSKIP("only root can write as another user");
+        constexpr uid_t kUser = 65534;
+        const HiveFixture fixture;
+        QVERIFY(QFile::setPermissions(fixture.Root(), QFile::permissions(fixture.Root()) | QFile::ReadOther |
+                                                          QFile::ExeOther));
+        QVERIFY(QDir().mkpath(fixture.ConfigHome()));
+        QVERIFY(Give(fixture.ConfigHome(), kUser, 0700));
+        if (existing) {
+            fixture.WriteHive(kEmptyKey + "\"DeletedFiles\"=dword:00000004\n");
+            QVERIFY(Give(fixture.VellimorDirectory(), kUser, 0700));
+            QVERIFY(Give(fixture.HivePath(), kUser, 0640));
+        }
+        const MessageRecorder messages;
+        TRegistryWrapper store(nullptr);
+        store.SetKeyPath(kPath);
+        QVERIFY(store.WriteInteger("DeletedFiles", 5));
+        QCOMPARE(messages.Texts(), QStringList());
+        QCOMPARE(OwnerOf(fixture.HivePath()), (Owner{kUser, kUser, mode_t(existing ? 0640 : 0600)}));
+        QCOMPARE(OwnerOf(fixture.VellimorDirectory()), (Owner{kUser, kUser, 0700}));
+        QCOMPARE(OwnerOf(fixture.HivePath() + ".lock"), (Owner{kUser, kUser, 0600}));
+        QCOMPARE(QDir(fixture.VellimorDirectory()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList({"user.reg", "user.reg.lock"}));
+
+        const QStringList lines = RunRole({"--child-user-adds", QString::number(kUser)});
+        if (!lines.isEmpty() && lines.first().startsWith("skip")) QSKIP(qPrintable(lines.first()));
+        QCOMPARE(lines, QStringList({"read 5", "wrote 1"}));
+        QCOMPARE(StoredValue(fixture, "DeletedFiles"), 6);
+        QCOMPARE(OwnerOf(fixture.HivePath()), (Owner{kUser, kUser, mode_t(existing ? 0640 : 0600)}));
+    }
+
+    // Another account that may write the file but cannot give the new one
+    // the old owner leaves the file alone and fails the write.
+    void otherAccountFailsRatherThanTakeTheSettings() {
+        if (geteuid() != 0) QSKIP("only root can make the accounts' files");
+        constexpr uid_t kUser = 65534;
+        const HiveFixture fixture;
+        const QByteArray hive = kEmptyKey + "\"DeletedFiles\"=dword:00000004\n";
+        fixture.WriteHive(hive);
+        QVERIFY(QFile::setPermissions(fixture.Root(), QFile::permissions(fixture.Root()) | QFile::ReadOther |
+                                                          QFile::ExeOther));
+        for (const QString& directory : {fixture.ConfigHome(), fixture.VellimorDirectory()})
+            QVERIFY(chmod(QFile::encodeName(directory).constData(), 0777) == 0);
+        QVERIFY(Give(fixture.HivePath(), kUser, 0666));
+        const QStringList lines = RunRole({"--child-user-adds", QString::number(kUser - 1)});
+        if (!lines.isEmpty() && lines.first().startsWith("skip")) QSKIP(qPrintable(lines.first()));
+        QCOMPARE(lines, QStringList({"read 4", "wrote 0", "message [ERW014] Konnte Daten für 'DeletedFiles' nicht setzen"}));
+        QCOMPARE(fixture.HiveBytes(), hive);
+        QCOMPARE(OwnerOf(fixture.HivePath()), (Owner{kUser, kUser, 0666}));
+        QVERIFY(!QFileInfo::exists(fixture.HivePath() + ".tmp"));
     }
 };
 
@@ -236,6 +334,7 @@ int main(int argc, char* argv[]) {
     if (role == "--child-full-disk") return FullDiskChild();
     if (role == "--child-as-nobody") return NobodyChild();
     if (role == "--child-counter") return CounterChild();
+    if (role == "--child-user-adds" && argc > 2) return UserAddsChild(QByteArray(argv[2]).toUInt());
     if (role == "--child-batch" && argc > 3) return BatchChild(argv[2], QByteArray(argv[3]).toInt());
     QCoreApplication application(argc, argv);
     TregistrywrapperprocessesTest test;

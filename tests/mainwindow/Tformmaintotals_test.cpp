@@ -1,0 +1,138 @@
+// The clearing's totals step: the stored totals are read and written under
+// the settings lock, and what the store has to say meanwhile is shown only
+// once the lock is released, so that another running copy never waits on a
+// message box. A settings file that cannot be used is named in the main
+// window's language. The test program starts a copy of itself as a first
+// copy of the program whose message box stays open until the test answers.
+#include "Mainwindowtesting.h"
+
+#include "localisation/Settingsfiletexts.h"
+#include "mainwindow/Programidentity.h"
+#include "support/Programsandbox.h"
+
+#include <fcntl.h>
+#include <iostream>
+#include <string>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace {
+
+const QByteArray kTotalThatCannotBeRead = "\"DeletedFiles\"=\"abcd\"\n\"DeletedDirectories\"=dword:00000002\n";
+const QString kTotalNotRead = QStringLiteral("[ERW012] Konnte Daten für 'DeletedFiles' nicht holen");
+
+void Say(const QString& line) {
+    std::cout << line.toStdString() << std::endl;  // one write per line, flushed
+}
+
+// Whether another copy could take the settings lock now.
+bool SettingsLockIsFree(const HiveFixture& fixture) {
+    const int descriptor = open(QFile::encodeName(fixture.HivePath() + ".lock").constData(), O_RDWR | O_CLOEXEC);
+    const bool free = descriptor >= 0 && flock(descriptor, LOCK_EX | LOCK_NB) == 0;
+    if (descriptor >= 0) close(descriptor);
+    return free;
+}
+
+// Role: a copy of the program that clears its temporary directory; each
+// message it shows stays open until a line arrives on standard input.
+int FirstCopyChild(int argc, char* argv[]) {
+    QApplication application(argc, argv);
+    TFormMain window;
+    window.TimerStartup.stop();
+    SetMessageSink([](const QString& text) {
+        Say("message " + text);
+        std::string answer;
+        std::getline(std::cin, answer);
+    });
+    window.RefreshFileList();
+    window.ClearListedFiles();
+    Say("done");
+    return 0;
+}
+
+void WaitForLine(QProcess& child, const QByteArray& text, QByteArray& output) {
+    while (!output.contains(text) && child.waitForReadyRead(60000)) output += child.readAllStandardOutput();
+}
+
+}  // namespace
+
+class TformmaintotalsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void failedReadIsShownOnceTheLockIsReleased() {
+        MainWindowFixture f;
+        f.Hive.WriteHive("REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Vellimor]\n" + kTotalThatCannotBeRead);
+        f.Temp.File("a");
+        const MessageSink recorder = CurrentMessageSink();
+        QList<bool> lockFree;
+        SetMessageSink([&](const QString& text) {
+            lockFree << SettingsLockIsFree(f.Hive);
+            recorder(text);
+        });
+        f.Window->RefreshFileList();
+        f.Window->ClearListedFiles();
+        SetMessageSink(recorder);
+        QCOMPARE(f.Messages.Texts(), QStringList{kTotalNotRead});
+        QCOMPARE(lockFree, QList<bool>{true});
+        QCOMPARE(f.Window->Registry->ReadInteger("DeletedFiles"), 1);  // counted from 0
+        QCOMPARE(f.Window->Registry->ReadInteger("DeletedDirectories"), 2);
+    }
+
+    // The first copy's message box is open while the second copy runs: the
+    // second clears, stores its totals and ends all the same.
+    void secondCopyIsNotHeldByTheFirstCopysMessage() {
+        ProgramSandbox sandbox(VELLIMOR_BINARY);
+        sandbox.WriteHive(kConfirmedAutomatic + kTotalThatCannotBeRead.toStdString());
+        sandbox.Tree().File("tmp/first", "x");
+        QProcess first;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("TMPDIR", QString::fromStdString(sandbox.Temp()));
+        environment.insert("XDG_CONFIG_HOME", QString::fromStdString(sandbox.Tree().Path("config")));
+        environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(sandbox.Tree().Path("runtime")));
+        first.setProcessEnvironment(environment);
+        first.start(QCoreApplication::applicationFilePath(), {"--child-first-copy"});
+        QByteArray output;
+        WaitForLine(first, "\n", output);
+        QCOMPARE(output, ("message " + kTotalNotRead + "\n").toUtf8());
+
+        const auto second = sandbox.Start();
+        const bool secondFinished = second->WaitFinished(kProgramTimeoutMs / 2);
+        const bool firstStillShowing = first.state() == QProcess::Running;
+        first.write("OK\n");
+        QVERIFY(first.waitForFinished(60000));
+        QVERIFY2(secondFinished, "the second copy waited for the first copy's message");
+        QVERIFY(firstStillShowing);
+        QCOMPARE(second->ExitCode(), 0);
+        QCOMPARE(second->Output(), QByteArray());
+        QCOMPARE(output + first.readAllStandardOutput(), ("message " + kTotalNotRead + "\ndone\n").toUtf8());
+        QCOMPARE(HiveInteger(sandbox.Hive(), "DeletedFiles").value_or(-1), 1);
+        QCOMPARE(HiveInteger(sandbox.Hive(), "DeletedDirectories").value_or(-1), 2);
+    }
+
+    void brokenFileIsNamedInTheWindowsLanguage_data() {
+        QTest::addColumn<qint32>("language");
+        QTest::newRow("English") << 0;
+        QTest::newRow("German") << 1;
+    }
+    void brokenFileIsNamedInTheWindowsLanguage() {
+        QFETCH(qint32, language);
+        MainWindowFixture f;
+        f.Hive.WriteHive("REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Vellimor]\n\"AutoClear\"=dword:1\n");
+        f.Window->Language = language;
+        QVERIFY(!f.Window->Registry->ReadBool("AutoClear"));
+        QCOMPARE(f.Messages.Texts(),
+                 QStringList({SettingsFileTexts::Refusal(f.Hive.HivePath(), 4, HiveProblem::BadData, language),
+                              "[ERW001] Cannot get registry information!"}));
+    }
+};
+
+int main(int argc, char* argv[]) {
+    if (argc > 1 && QByteArray(argv[1]) == "--child-first-copy") return FirstCopyChild(argc, argv);
+    QApplication application(argc, argv);
+    TformmaintotalsTest test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "Tformmaintotals_test.moc"
