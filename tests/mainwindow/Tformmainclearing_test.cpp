@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QSignalSpy>
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -97,9 +98,12 @@ private slots:
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
         const std::string socketPath = f.Temp.Path("sock");
-        QVERIFY(socketPath.size() < sizeof(address.sun_path));
-        std::strcpy(address.sun_path, socketPath.c_str());
+        // A checkout deep in the file system makes the full path too long for a socket address.
+        const int directory = open(f.Temp.Root().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const std::string bindPath = "/proc/self/fd/" + std::to_string(directory) + "/sock";
+        bindPath.copy(address.sun_path, sizeof(address.sun_path) - 1);
         QVERIFY(bind(listening, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0);
+        close(directory);
         QVERIFY(listen(listening, 1) == 0);
         f.Window->RefreshFileList();
         f.Window->ClearListedFiles();
