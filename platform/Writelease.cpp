@@ -1,0 +1,57 @@
+#include "platform/Writelease.h"
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <mutex>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+// While a lease is held, another program opening the file makes the kernel send
+// SIGIO, whose default action would end this process in the middle of a clearing.
+void IgnoreLeaseBreakSignal() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        struct sigaction current {};
+        if (sigaction(SIGIO, nullptr, &current) == 0 && current.sa_handler == SIG_DFL)
+            signal(SIGIO, SIG_IGN);
+    });
+}
+
+// O_NONBLOCK: a file under another program's lease fails at once instead of waiting for it.
+int OpenForLease(int directoryFd, const char* name) {
+    return openat(directoryFd, name, O_RDONLY | O_NOFOLLOW | O_NOATIME | O_NONBLOCK | O_CLOEXEC);
+}
+
+}  // namespace
+
+WriteLease::WriteLease(int directoryFd, const char* name) {
+    IgnoreLeaseBreakSignal();
+    fd_ = OpenForLease(directoryFd, name);
+    if (fd_ < 0) {
+        state_ = errno == EWOULDBLOCK ? State::InUse : State::Unavailable;
+        return;
+    }
+    if (fcntl(fd_, F_SETLEASE, F_WRLCK) == 0)
+        state_ = State::Granted;
+    else
+        state_ = errno == EAGAIN || errno == EBUSY ? State::InUse : State::Unavailable;
+}
+
+WriteLease::~WriteLease() {
+    if (fd_ < 0)
+        return;
+    if (state_ == State::Granted)
+        fcntl(fd_, F_SETLEASE, F_UNLCK);
+    close(fd_);
+}
+
+// During a lease break the kernel reports the type the lease is being broken to.
+bool WriteLease::StillExclusive() const {
+    return state_ == State::Granted && fcntl(fd_, F_GETLEASE) == F_WRLCK;
+}
+
+}  // namespace platform
