@@ -32,6 +32,10 @@ bool MountReadOnly(const char* directory) {
            mount(nullptr, directory, nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) == 0;
 }
 
+bool DropLeaseCapability() {
+    return geteuid() != 0 || prctl(PR_CAPBSET_DROP, CAP_LEASE, 0, 0, 0) == 0;
+}
+
 bool LowerLimit(int resource, rlim_t value) {
     const rlimit limit{value, value};
     return value == 0 || setrlimit(resource, &limit) == 0;
@@ -39,6 +43,7 @@ bool LowerLimit(int resource, rlim_t value) {
 
 bool ApplySetup(const ChildSetup& setup) {
     return (setup.ReadOnlyDirectory.empty() || MountReadOnly(setup.ReadOnlyDirectory.c_str())) &&
+           SetProcView(setup.Proc) && (!setup.LeaseCapabilityDropped || DropLeaseCapability()) &&
            (!setup.PermissionBitsApply || DropPermissionOverrides()) &&
            LowerLimit(RLIMIT_NOFILE, setup.OpenFiles) && LowerLimit(RLIMIT_STACK, setup.StackBytes);
 }

@@ -5,6 +5,8 @@
 
 #include <QByteArray>
 
+#include "support/Procview.h"
+
 #include <string>
 #include <vector>
 
@@ -37,6 +39,10 @@ struct ChildSetup {
     // A directory made read-only for the program alone: a read-only bind mount
     // in a mount namespace of its own.
     std::string ReadOnlyDirectory;
+    // What the program sees of /proc (see ProcView).
+    ProcView Proc = ProcView::Full;
+    // Without CAP_LEASE, so that root may ask for leases only on its own files.
+    bool LeaseCapabilityDropped = false;
     const StartGate* Gate = nullptr;
 };
 
