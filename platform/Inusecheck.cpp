@@ -3,11 +3,22 @@
 #include "platform/Lockfile.h"
 #include "platform/Stalesocket.h"
 
+#include <chrono>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace platform {
+
+namespace {
+
+// Another clearing (a second copy of this program) holds the file open for a
+// moment to ask for its own lease; a refusal is asked again a few times, a
+// little later each time, before the file counts as in use.
+constexpr int LeaseAttempts = 5;
+
+}  // namespace
 
 InUseCheck::InUseCheck(int directoryFd, const std::string& name, const struct stat& status,
                        const InUseSnapshot& snapshot, const std::string& fullPath) {
@@ -23,9 +34,17 @@ InUseCheck::InUseCheck(int directoryFd, const std::string& name, const struct st
 
 InUseCheck::Verdict InUseCheck::CheckRegularFile(int directoryFd, const std::string& name,
                                                  const InUseSnapshot& snapshot) {
-    switch (lease_.emplace(directoryFd, name.c_str()).Result()) {
+    WriteLease::State state = lease_.emplace(directoryFd, name.c_str()).Result();
+    for (int attempt = 1; state == WriteLease::State::InUse && attempt < LeaseAttempts; ++attempt) {
+        lease_.reset();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1 << (attempt - 1)));
+        state = lease_.emplace(directoryFd, name.c_str()).Result();
+    }
+    switch (state) {
     case WriteLease::State::InUse:
         return Verdict::InUse;
+    case WriteLease::State::Gone:
+        return Verdict::Free;  // the deletion finds it gone
     case WriteLease::State::Unavailable:
         if (!snapshot.Available())
             return Verdict::Undecided;

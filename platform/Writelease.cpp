@@ -32,7 +32,7 @@ WriteLease::WriteLease(int directoryFd, const char* name) {
     IgnoreLeaseBreakSignal();
     fd_ = OpenForLease(directoryFd, name);
     if (fd_ < 0) {
-        state_ = errno == EWOULDBLOCK ? State::InUse : State::Unavailable;
+        state_ = errno == EWOULDBLOCK ? State::InUse : errno == ENOENT ? State::Gone : State::Unavailable;
         return;
     }
     if (fcntl(fd_, F_SETLEASE, F_WRLCK) == 0)

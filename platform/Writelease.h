@@ -13,6 +13,7 @@ public:
         Granted,      // nothing else has the file open or mapped
         InUse,        // something has
         Unavailable,  // cannot be asked: not the owner, unreadable, no leases on this file system
+        Gone,         // no longer there
     };
 
     WriteLease(int directoryFd, const char* name);
