@@ -39,12 +39,13 @@ std::size_t ChainDescriptors() {
 // The stand-in for clearing a read-only attribute, for one more attempt: only
 // the user's own directory, never the temporary directory itself, only its
 // owner write bit, and taken back right after the attempt whatever its outcome.
+// One directory at a time, so that no thread restores a mode while another
+// thread's attempt relies on the permission given.
+std::mutex OwnerWriteMutex;
+
 template <typename Attempt>
 bool RetryWithOwnerWrite(int directoryFd, int rootFd, Attempt attempt) {
-    // One directory at a time, so that no thread restores a mode while another
-    // thread's attempt relies on the permission given.
-    static std::mutex mutex;
-    const std::lock_guard lock(mutex);
+    const std::lock_guard lock(OwnerWriteMutex);
     struct stat status {}, root {};
     if (fstat(directoryFd, &status) != 0 || fstat(rootFd, &root) != 0 || status.st_uid != geteuid()
         || (status.st_mode & S_IWUSR) || (status.st_dev == root.st_dev && status.st_ino == root.st_ino))
@@ -137,10 +138,11 @@ bool FileDeleter::Remove(DirectoryChain& chain, std::string_view path) {
     const Lookup found = Find(chain, *listed, name, status);
     if (found.state != Lookup::Found || !S_ISDIR(status.st_mode))
         return false;
-    // Without /proc nothing tells whether a process works in the directory.
-    if (!inUse_->Available())
-        ++undecided_;
-    if (!inUse_->Available() || inUse_->HoldsDirectory(status))
+    if (!inUse_->Available()) {
+        ++undecided_;  // without /proc nothing tells whether a process works in the directory
+        return false;
+    }
+    if (inUse_->HoldsDirectory(status))
         return false;
     if (unlinkat(found.parentFd, name.c_str(), AT_REMOVEDIR) == 0)
         return true;

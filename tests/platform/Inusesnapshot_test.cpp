@@ -3,6 +3,7 @@
 #include "platform/Filedeletion.h"
 #include "platform/Inusesnapshot.h"
 #include "platform/Socketdiagnostics.h"
+#include "platform/Writelease.h"
 #include "support/Fixture.h"
 #include "support/Procview.h"
 
@@ -257,6 +258,8 @@ private slots:
         GiveTemporaryDirectoryToUser();
         const std::string held = UserFile(temp_ + "sub/held");
         const std::string neighbour = UserFile(temp_ + "sub/neighbour");
+        if (platform::WriteLease(AT_FDCWD, held.c_str()).Result() != platform::WriteLease::State::Granted)
+            QSKIP("the fixture's file system grants no leases here (fs.leases-enable, overlayfs or FUSE)");
         HoldingChild child;
         QVERIFY(child.Start([&] {
             if (holder != Unseen::RootHolder && (!BecomeUnprivilegedUser() || prctl(PR_SET_DUMPABLE, 0) != 0))
