@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
-#include "mainwindow/Filelistmodel.h"
 #include "localisation/Programtexts.h"
+#include "mainwindow/Filelistmodel.h"
 #include "mainwindow/Tformmain.h"
 #include "platform/Filedeletion.h"
 #include "platform/Showmessage.h"

@@ -17,8 +17,8 @@ bool IsLockFileName(std::string_view name);
 // around them and at most one line end after them.
 std::optional<pid_t> LockFileProcess(std::string_view content);
 
-// Whether the lock file open at `fd` names a live process; its first 64
-// bytes at most are read. Nothing when it cannot be read.
+// Whether the lock file open at `fd` names a live process; one larger than 64
+// bytes names none, and no more is read. Nothing when it cannot be read.
 std::optional<bool> NamesLiveProcess(int fd);
 
 }  // namespace platform

@@ -10,14 +10,23 @@ namespace platform {
 
 namespace {
 
+void IgnoreSignal(int) {}
+
 // While a lease is held, another program opening the file makes the kernel send
 // SIGIO, whose default action would end this process in the middle of a clearing.
+// A handler that does nothing, rather than ignoring the signal, is not passed
+// on to programs this one starts.
 void IgnoreLeaseBreakSignal() {
     static std::once_flag once;
     std::call_once(once, [] {
         struct sigaction current {};
-        if (sigaction(SIGIO, nullptr, &current) == 0 && current.sa_handler == SIG_DFL)
-            signal(SIGIO, SIG_IGN);
+        if (sigaction(SIGIO, nullptr, &current) != 0 || current.sa_handler != SIG_DFL)
+            return;
+        struct sigaction ignore {};
+        ignore.sa_handler = IgnoreSignal;
+        ignore.sa_flags = SA_RESTART;
+        sigemptyset(&ignore.sa_mask);
+        sigaction(SIGIO, &ignore, nullptr);
     });
 }
 
