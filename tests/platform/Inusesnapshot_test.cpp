@@ -337,10 +337,13 @@ private slots:
         QVERIFY(listener.Start([&] {
             if (unshare(CLONE_NEWNET) != 0 || !ListenAt(temp_ + "sub/", "foreign", true))
                 return false;
+            // Its socket closed at once; bound by a relative name, as the full path may not fit an address.
             const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
             sockaddr_un address{};
             address.sun_family = AF_UNIX;
-            stale.copy(address.sun_path, sizeof address.sun_path - 1);
+            std::string("stale").copy(address.sun_path, 5);
+            if (chdir((temp_ + "sub").c_str()) != 0)
+                return false;
             return fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && close(fd) == 0;
         }));
         struct stat status {};
