@@ -32,6 +32,7 @@ private slots:
         QFETCH(bool, leases);
         QFETCH(QStringList, remains);
         if (geteuid() != 0) QSKIP("needs root, to hide /proc in a mount namespace of the program's own");
+        if (kSanitizedBuild) QSKIP("the sanitizers' leak check needs the /proc this test hides from the program");
         ProgramSandbox sandbox(VELLIMOR_BINARY);
         sandbox.WriteHive(std::string(kConfirmedAutomatic) +
                           "\"DeletedFiles\"=dword:00000007\n\"DeletedDirectories\"=dword:00000003\n");
