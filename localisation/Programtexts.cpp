@@ -67,6 +67,10 @@ constexpr std::array kEntries{
     Entry{"cmdGerman|AccessibleName",
           "Choose German",
           "Deutsch wählen"},
+    Entry{"msgUndecided",
+          "Some files and directories were kept: neither a file lease nor /proc can tell here whether they are in use.",
+          "Einige Dateien und Verzeichnisse wurden behalten: Weder eine Datei-Lease noch /proc kann hier feststellen, "
+          "ob sie in Verwendung sind."},
 };
 
 }  // namespace

@@ -3,10 +3,12 @@
 
 #include <algorithm>
 
+#include "localisation/Programtexts.h"
 #include "mainwindow/Filelistmodel.h"
 #include "mainwindow/Tformmain.h"
 #include "platform/Filedeletion.h"
 #include "platform/Tempdirectoryscope.h"
+#include "platform/Showmessage.h"
 #include "settings/Settingslock.h"
 #include "ui_Tformmain.h"
 
@@ -52,6 +54,7 @@ void TFormMain::ClearListedFiles() {
     Files->SetPaths(std::move(remaining));
 
     const qint32 removedDirectories = RemoveEmptyDirectories();
+    const bool undecided = Deleter().Undecided() > 0;
     ClearingDeleter.reset();
 
     AddToTotals(deletedFiles, removedDirectories);
@@ -61,6 +64,8 @@ void TFormMain::ClearListedFiles() {
     StatusTicks = 0;
     RefreshFileList();
     QApplication::restoreOverrideCursor();
+    // Said once per clearing, after it: the list then shows what was kept.
+    if (undecided) ShowMessage(ProgramTexts::Lookup(QStringLiteral("msgUndecided"), Language));
 }
 
 void TFormMain::AddToTotals(qint32 files, qint32 directories) {

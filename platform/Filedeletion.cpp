@@ -1,11 +1,13 @@
 #include "platform/Filedeletion.h"
 
 #include "platform/Entrylookup.h"
+#include "platform/Inusecheck.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,19 +24,25 @@ std::size_t ChainDescriptors() {
     return std::clamp<std::size_t>(limit.rlim_cur / 4, 2, 16);
 }
 
-bool MayDelete(const struct stat& status, const InUseSnapshot& inUse) {
-    if (S_ISFIFO(status.st_mode) || S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode))
-        return false;
-    return !inUse.Contains(status);
-}
+// The stand-in for clearing a read-only attribute, for one more attempt: only
+// the user's own directory, never the temporary directory itself, only its
+// owner write bit, and taken back right after the attempt whatever its outcome.
+// One directory at a time, so that no thread restores a mode while another
+// thread's attempt relies on the permission given.
+std::mutex OwnerWriteMutex;
 
-// The stand-in for clearing a read-only attribute: only the user's own
-// directory, only its owner write bit.
-bool GrantOwnerWrite(int directoryFd) {
-    struct stat status {};
-    if (fstat(directoryFd, &status) != 0 || status.st_uid != geteuid() || (status.st_mode & S_IWUSR))
+template <typename Attempt>
+bool RetryWithOwnerWrite(int directoryFd, int rootFd, Attempt attempt) {
+    const std::lock_guard lock(OwnerWriteMutex);
+    struct stat status {}, root {};
+    if (fstat(directoryFd, &status) != 0 || fstat(rootFd, &root) != 0 || status.st_uid != geteuid()
+        || (status.st_mode & S_IWUSR) || (status.st_dev == root.st_dev && status.st_ino == root.st_ino))
         return false;
-    return fchmod(directoryFd, (status.st_mode & 07777) | S_IWUSR) == 0;
+    if (fchmod(directoryFd, (status.st_mode & 07777) | S_IWUSR) != 0)
+        return false;
+    const bool done = attempt();
+    fchmod(directoryFd, status.st_mode & 07777);
+    return done;
 }
 
 bool IsEmptyDirectory(int parentFd, const std::string& name) {
@@ -120,6 +128,7 @@ bool FileDeleter::DirectoryExists(std::string_view path) {
 }
 
 bool FileDeleter::RemoveDirectory(std::string_view path) {
+    TakeSnapshotOnce();
     return Remove(chain_, path);
 }
 
@@ -132,13 +141,19 @@ bool FileDeleter::Remove(DirectoryChain& chain, std::string_view path) {
     const Lookup found = Find(chain, *listed, name, status);
     if (found.state != Lookup::Found || !S_ISDIR(status.st_mode) || !IsUsers(*listed, status, found))
         return false;
+    if (!inUse_->Available()) {
+        ++undecided_;  // without /proc nothing tells whether a process works in the directory
+        return false;
+    }
+    if (inUse_->HoldsDirectory(status))
+        return false;
     if (unlinkat(found.parentFd, name.c_str(), AT_REMOVEDIR) == 0)
         return true;
     // As for files: an emptied directory inside the user's own read-only
     // directory goes once that directory has owner write permission.
-    const bool retry = (errno == EACCES || errno == EPERM) && IsEmptyDirectory(found.parentFd, name)
-        && GrantOwnerWrite(found.parentFd);
-    return retry && unlinkat(found.parentFd, name.c_str(), AT_REMOVEDIR) == 0;
+    return errno == EACCES && IsEmptyDirectory(found.parentFd, name) && RetryWithOwnerWrite(found.parentFd, rootFd_, [&] {
+               return unlinkat(found.parentFd, name.c_str(), AT_REMOVEDIR) == 0;
+           });
 }
 
 // An entry not found below held directories is looked up once more from the
@@ -171,15 +186,24 @@ FileDeleter::Outcome FileDeleter::Delete(DirectoryChain& chain, std::string_view
         return found.state == Lookup::Absent ? Outcome::Absent : Outcome::Kept;
     if (S_ISDIR(status.st_mode))
         return Outcome::Absent;
-    if (!IsUsers(*listed, status, found) || !MayDelete(status, *inUse_))
+    if (!IsUsers(*listed, status, found))
+        return Outcome::Kept;
+    const InUseCheck check(found.parentFd, name, status, *inUse_, std::string(path));
+    if (check.Result() == InUseCheck::Verdict::Undecided)
+        ++undecided_;
+    if (!check.StillFree())
         return Outcome::Kept;
     if (unlinkat(found.parentFd, name.c_str(), 0) == 0)
         return Outcome::Removed;
     const int error = errno;
     if (error == ENOENT)
         return Outcome::Absent;
-    const bool retry = retryWritable && (error == EACCES || error == EPERM) && GrantOwnerWrite(found.parentFd);
-    return retry && unlinkat(found.parentFd, name.c_str(), 0) == 0 ? Outcome::Removed : Outcome::Kept;
+    // Only a directory that lacks write permission warrants a second attempt,
+    // never an immutable or append-only file (EPERM).
+    const bool removed = retryWritable && error == EACCES && RetryWithOwnerWrite(found.parentFd, rootFd_, [&] {
+                             return unlinkat(found.parentFd, name.c_str(), 0) == 0;
+                         });
+    return removed ? Outcome::Removed : Outcome::Kept;
 }
 
 void FileDeleter::TakeSnapshotOnce() {

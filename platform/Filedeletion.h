@@ -6,6 +6,7 @@
 #include "platform/Tempdirectoryscope.h"
 
 #include <cstdint>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -46,12 +47,14 @@ public:
     // mistaken for a file that is already gone. The empty path names nothing.
     bool FileExists(std::string_view path);
     // One attempt to delete the entry; true when it was removed. Files held open
-    // or mapped by a process, listening sockets, FIFOs and devices stay.
+    // or mapped by a process, sockets that answer, lock files of running
+    // processes, FIFOs and devices stay (see InUseCheck).
     bool DeleteFile(std::string_view path);
     // The clearing of one listed file: true when it is gone, also when it was
     // gone already. When the attempt fails because the user's own directory that
-    // holds it lacks write permission, that permission is given and the deletion
-    // tried once more; nothing else is ever changed.
+    // holds it lacks write permission, that permission is given, the deletion
+    // tried once more and the permission taken back; the temporary directory's
+    // own mode is never changed.
     bool DeleteListedFile(std::string_view path);
     // DeleteListedFile for each path, spread over a few threads by directory;
     // the results, in list order, are those of deleting the paths one by one.
@@ -61,7 +64,9 @@ public:
     // A real directory (not a link to one) inside, or the temporary directory itself.
     bool DirectoryExists(std::string_view path);
     // Removes an empty directory below the temporary directory, never the
-    // temporary directory itself nor a link; true when it was removed.
+    // temporary directory itself nor a link, nor one that is a process's
+    // working or root directory or that another process holds open; true when
+    // it was removed.
     bool RemoveDirectory(std::string_view path);
     // RemoveDirectory for each of a list in which parents come before their
     // subdirectories, walked from its end: each directory is tried after every
@@ -69,6 +74,10 @@ public:
     // few threads; the results, in list order, are those of that walk.
     std::vector<bool> RemoveDirectories(const std::vector<std::string_view>& paths);
     std::vector<bool> RemoveDirectories(const std::vector<std::string>& paths);
+
+    // How many entries stayed because nothing here could tell whether they
+    // are in use: neither a lease nor /proc for a file, no /proc for a directory.
+    std::size_t Undecided() const { return undecided_; }
 
 private:
     enum class Outcome { Removed, Absent, Kept };
@@ -93,6 +102,7 @@ private:
     std::size_t chainDescriptors_;
     DirectoryChain chain_;
     std::optional<InUseSnapshot> inUse_;
+    std::atomic<std::size_t> undecided_{0};
 };
 
 }  // namespace platform

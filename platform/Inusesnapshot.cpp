@@ -7,7 +7,10 @@
 #include <cctype>
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
+#include <string>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace platform {
@@ -48,6 +51,18 @@ void ForEachLine(std::string_view text, Visit visit) {
     }
 }
 
+// An empty directory or another file system mounted over /proc tells nothing.
+bool IsProcFileSystem(int fd) {
+    struct statfs fileSystem {};
+    return fstatfs(fd, &fileSystem) == 0 && fileSystem.f_type == PROC_SUPER_MAGIC;
+}
+
+template <typename Id>
+void SortUnique(std::vector<Id>& ids) {
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+}
+
 }  // namespace
 
 InUseSnapshot InUseSnapshot::Take() {
@@ -55,6 +70,11 @@ InUseSnapshot InUseSnapshot::Take() {
     const int procFd = open("/proc", DirectoryFlags);
     if (procFd < 0)
         return snapshot;
+    snapshot.available_ = IsProcFileSystem(procFd);
+    if (!snapshot.available_) {
+        close(procFd);
+        return snapshot;
+    }
     // Our own process is included: it holds only directories open while clearing,
     // and a listed file it did hold would be in use as much as any other's.
     ForEachEntry(procFd, ".", [&](int, const char* name) {
@@ -63,8 +83,8 @@ InUseSnapshot InUseSnapshot::Take() {
     });
     snapshot.AddListeningSockets(procFd);
     close(procFd);
-    std::sort(snapshot.ids_.begin(), snapshot.ids_.end());
-    snapshot.ids_.erase(std::unique(snapshot.ids_.begin(), snapshot.ids_.end()), snapshot.ids_.end());
+    SortUnique(snapshot.ids_);
+    SortUnique(snapshot.directories_);
     std::sort(snapshot.sockets_.begin(), snapshot.sockets_.end());
     return snapshot;
 }
@@ -79,23 +99,41 @@ bool InUseSnapshot::Contains(dev_t device, ino_t inode) const {
     return std::binary_search(ids_.begin(), ids_.end(), FileId{device, inode});
 }
 
+bool InUseSnapshot::HoldsDirectory(const struct stat& status) const {
+    return std::binary_search(directories_.begin(), directories_.end(), FileId{status.st_dev, status.st_ino});
+}
+
 void InUseSnapshot::AddProcess(int procFd, const char* pid) {
     const int processFd = openat(procFd, pid, DirectoryFlags);
     if (processFd < 0)
         return;
-    AddOpenFiles(processFd);
+    AddOpenFiles(processFd, std::to_string(getpid()) == pid);
     AddMappedFiles(processFd);
+    AddWorkingDirectories(processFd);
     close(processFd);
 }
 
 // stat follows each /proc/<pid>/fd link to the open file itself; a FIFO is
-// never opened this way, and sockets, pipes and directories add harmless ids.
-void InUseSnapshot::AddOpenFiles(int processFd) {
+// never opened this way, and sockets and pipes add harmless ids. The
+// directories this process holds are those it walks and clears.
+void InUseSnapshot::AddOpenFiles(int processFd, bool ownProcess) {
     ForEachEntry(processFd, "fd", [&](int fdDirectory, const char* name) {
         struct stat status {};
-        if (IsNumber(name) && fstatat(fdDirectory, name, &status, 0) == 0)
+        if (!IsNumber(name) || fstatat(fdDirectory, name, &status, 0) != 0)
+            return;
+        if (!S_ISDIR(status.st_mode))
             ids_.emplace_back(status.st_dev, status.st_ino);
+        else if (!ownProcess)
+            directories_.emplace_back(status.st_dev, status.st_ino);
     });
+}
+
+void InUseSnapshot::AddWorkingDirectories(int processFd) {
+    for (const char* link : {"cwd", "root"}) {
+        struct stat status {};
+        if (fstatat(processFd, link, &status, 0) == 0)
+            directories_.emplace_back(status.st_dev, status.st_ino);
+    }
 }
 
 void InUseSnapshot::AddMappedFiles(int processFd) {

@@ -2,9 +2,12 @@
 
 #include "platform/Filedeletion.h"
 #include "support/Fixture.h"
+#include "support/Procview.h"
 
 #include <fcntl.h>
 #include <grp.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -52,6 +55,27 @@ QStringList Entries(const std::string& directory) {
     entries.sort();
     return entries;
 }
+
+// Sets or clears the immutable attribute; false where the file system has none.
+bool SetImmutable(const std::string& path, bool immutable) {
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    int flags = 0;
+    bool done = fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = immutable ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+    done = done && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    if (fd >= 0)
+        close(fd);
+    return done;
+}
+
+// Takes the immutable attribute away again, so that the fixture can go.
+struct ImmutableFile {
+    std::string path;
+    ~ImmutableFile() {
+        if (!path.empty())
+            SetImmutable(path, false);
+    }
+};
 
 }  // namespace
 
@@ -439,7 +463,7 @@ private slots:
             QSKIP("an unprivileged account cannot be played here, or cannot reach the fixture");
         QCOMPARE(code, 0b1001);  // own and writable deleted
         QVERIFY(!Exists(temp_ + "own/f"));
-        QCOMPARE(Mode(temp_ + "own"), mode_t(0700));
+        QCOMPARE(Mode(temp_ + "own"), mode_t(0500));  // the permission given is taken back
         QVERIFY(Exists(temp_ + "foreign/f"));
         QCOMPARE(Mode(temp_ + "foreign"), mode_t(0555));
         QVERIFY(Exists(temp_ + "single/f"));
@@ -475,9 +499,60 @@ private slots:
             QSKIP("an unprivileged account cannot be played here");
         QCOMPARE(code, 0b01);
         QVERIFY(!Exists(temp_ + "outer/inner"));
-        QCOMPARE(Mode(temp_ + "outer"), mode_t(0700));
+        QCOMPARE(Mode(temp_ + "outer"), mode_t(0500));  // the permission given is taken back
         QVERIFY(Exists(temp_ + "kept/full/f"));
         QCOMPARE(Mode(temp_ + "kept"), mode_t(0500));
+    }
+
+    // The owner write bit is given only for a second attempt after EACCES,
+    // taken back right after it whatever its outcome, and never given to the
+    // temporary directory itself; an immutable file (EPERM) gets no second attempt.
+    void permissionGivenIsTakenBack_data() {
+        QTest::addColumn<bool>("asUser");     // cleared by the unprivileged account, else by root
+        QTest::addColumn<bool>("inTemp");     // the file lies directly in the temporary directory
+        QTest::addColumn<bool>("immutable");
+        QTest::addColumn<bool>("deleted");
+        QTest::newRow("user's read-only directory") << true << false << false << true;
+        QTest::newRow("user's read-only directory, retry fails on an immutable file") << true << false << true << false;
+        QTest::newRow("user's read-only temporary directory") << true << true << false << false;
+        QTest::newRow("root, immutable file in a read-only directory") << false << false << true << false;
+        QTest::newRow("root, immutable file in the read-only temporary directory") << false << true << true << false;
+    }
+    void permissionGivenIsTakenBack() {
+        QFETCH(bool, asUser);
+        QFETCH(bool, inTemp);
+        QFETCH(bool, immutable);
+        QFETCH(bool, deleted);
+        if (geteuid() != 0)
+            QSKIP("needs root, to let an unprivileged account own the fixture and to make files immutable");
+        QVERIFY(chmod(root_.c_str(), 0711) == 0);
+        const std::string directory = inTemp ? temp_ : temp_ + "locked/";
+        QVERIFY(inTemp || mkdir(directory.c_str(), 0755) == 0);
+        const std::string file = MakeFile(directory + "f");
+        const mode_t mode = asUser ? 0500 : 0555;
+        for (const std::string& path : {temp_, directory, file})
+            QVERIFY(chown(path.c_str(), kUnprivilegedUser, kUnprivilegedGroup) == 0);
+        ImmutableFile guard;
+        if (immutable) {
+            if (!SetImmutable(file, true))
+                QSKIP("this file system has no immutable attribute (chattr +i)");
+            guard.path = file;
+        }
+        QVERIFY(chmod(directory.c_str(), mode) == 0);
+        const mode_t tempMode = Mode(temp_);
+
+        const int code = RunInChild([&] {
+            if (asUser && !BecomeUnprivilegedUser())
+                return 100;
+            platform::FileDeleter deleter(temp_);
+            return deleter.DeleteListedFile(file) ? 1 : 0;
+        });
+        if (code == 100)
+            QSKIP("an unprivileged account cannot be played here");
+        QCOMPARE(code, int(deleted));
+        QCOMPARE(Exists(file), !deleted);
+        QCOMPARE(Mode(directory), mode);
+        QCOMPARE(Mode(temp_), tempMode);
     }
 
     // Paths over four times PATH_MAX long, cleared with 64 descriptors in all.

@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <csignal>
@@ -98,12 +99,13 @@ std::string Printable(const std::vector<std::string>& paths) {
     return text;
 }
 
-HeldOpenFile::HeldOpenFile(const std::string& path, bool mapOnly) {
+HeldOpenFile::HeldOpenFile(const std::string& path, bool mapOnly, bool nonDumpable) {
     int ready[2];
     if (pipe(ready) != 0) return;
     const pid_t pid = fork();
     if (pid == 0) {
         close(ready[0]);
+        if (nonDumpable && prctl(PR_SET_DUMPABLE, 0) != 0) _exit(1);
         const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
         char ok = fd >= 0 ? '1' : '0';
         if (fd >= 0 && mapOnly) {

@@ -44,9 +44,11 @@ std::string Printable(const std::vector<std::string>& paths);
 
 // A child process that holds a file open (or only mapped, with `mapOnly`)
 // until Release() or destruction: the way another running program uses a file.
+// A `nonDumpable` one closes its /proc entries to processes without
+// CAP_SYS_PTRACE, as agents that protect their memory do.
 class HeldOpenFile {
 public:
-    explicit HeldOpenFile(const std::string& path, bool mapOnly = false);
+    explicit HeldOpenFile(const std::string& path, bool mapOnly = false, bool nonDumpable = false);
     ~HeldOpenFile() { Release(); }
     HeldOpenFile(const HeldOpenFile&) = delete;
     HeldOpenFile& operator=(const HeldOpenFile&) = delete;

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
+#include <sched.h>
 #include <stdexcept>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -84,13 +85,18 @@ bool BindSockets(const std::string& directory, bool hiddenSockets) {
            (!hiddenSockets || (Bind(absolute("new\nline"), true) && Bind("relative", true)));
 }
 
-int StartListener(const std::string& directory, bool hiddenSockets) {
+// `foreignNamespace`: only a socket "foreign", listening in a network namespace of its own.
+int StartListener(const std::string& directory, bool hiddenSockets, bool foreignNamespace = false) {
     int ready[2];
     if (pipe(ready) != 0) return -1;
     const pid_t pid = fork();
     if (pid == 0) {
         close(ready[0]);
-        const char ok = BindSockets(directory, hiddenSockets) ? '1' : '0';
+        // Bound by a relative name: the directory's full path may be too long for a socket address.
+        const bool bound = foreignNamespace
+                               ? unshare(CLONE_NEWNET) == 0 && chdir(directory.c_str()) == 0 && Bind("foreign", true)
+                               : BindSockets(directory, hiddenSockets);
+        const char ok = bound ? '1' : '0';
         if (write(ready[1], &ok, 1) != 1) _exit(1);
         for (;;) pause();
     }
@@ -102,6 +108,20 @@ int StartListener(const std::string& directory, bool hiddenSockets) {
     }
     close(ready[0]);
     return ok == '1' ? pid : -1;
+}
+
+// Lock files naming this test's process stay; one naming an ended process
+// and one holding text go.
+void BuildLockFiles(const FixtureTree& tree) {
+    char live[16];
+    std::snprintf(live, sizeof live, "%10d\n", int(getpid()));  // as an X server writes it
+    tree.File("tmp/locks/.X9-lock", live);
+    tree.File("tmp/locks/app.pid", std::to_string(getpid()) + "\n");
+    const pid_t ended = fork();
+    if (ended == 0) _exit(0);
+    waitpid(ended, nullptr, 0);
+    tree.File("tmp/locks/.X8-lock", std::to_string(ended) + "\n");
+    tree.File("tmp/locks/text.lock", "locked\n");
 }
 
 }  // namespace
@@ -134,28 +154,37 @@ HostileTree::HostileTree(const ProgramSandbox& sandbox, int filesInOneDirectory)
     hiddenSockets_ = platform::ListeningSocketFiles().has_value();
     if (!hiddenSockets_) qInfo("no socket diagnostics here: only sockets bound by plain full names listen");
     listener_ = StartListener(tree.Path("tmp/sockets/"), hiddenSockets_);
+    foreignListener_ = StartListener(tree.Path("tmp/sockets/"), false, true);
+    if (foreignListener_ < 0) qInfo("no network namespace of its own here: no socket listens in another one");
     tree.File("tmp/held/open", "held open");
     tree.File("tmp/held/mapped", "mapped");
+    tree.File("tmp/held/nondumpable", "held by a process that is not dumpable");
     open_ = std::make_unique<HeldOpenFile>(tree.Path("tmp/held/open"));
     mapped_ = std::make_unique<HeldOpenFile>(tree.Path("tmp/held/mapped"), true);
+    nonDumpable_ = std::make_unique<HeldOpenFile>(tree.Path("tmp/held/nondumpable"), false, true);
+    BuildLockFiles(tree);
 }
 
 HostileTree::~HostileTree() {
-    if (listener_ > 0) {
-        kill(listener_, SIGKILL);
-        waitpid(listener_, nullptr, 0);
+    for (const pid_t listener : {listener_, foreignListener_}) {
+        if (listener > 0) {
+            kill(listener, SIGKILL);
+            waitpid(listener, nullptr, 0);
+        }
     }
 }
 
 bool HostileTree::Ready() const {
-    return listener_ > 0 && open_->Holding() && mapped_->Holding();
+    return listener_ > 0 && open_->Holding() && mapped_->Holding() && nonDumpable_->Holding();
 }
 
 std::vector<std::string> HostileTree::Remains() const {
     std::vector<std::string> remains = {
-        "held/", "held/mapped", "held/open", "sockets/", "sockets/listening", "special/", "special/fifo",
+        "held/", "held/mapped", "held/nondumpable", "held/open", "locks/", "locks/.X9-lock", "locks/app.pid",
+        "sockets/", "sockets/listening", "special/", "special/fifo",
     };
     if (hiddenSockets_) remains.insert(remains.end(), {"sockets/new\nline", "sockets/relative"});
+    if (foreignListener_ > 0) remains.push_back("sockets/foreign");
     std::sort(remains.begin(), remains.end());
     return remains;
 }

@@ -19,9 +19,11 @@ void ManyFiles(const FixtureTree& tree, const std::string& relative, int count);
 // links that loop or lead to "/" and to the sandbox's outside directory, a
 // hard link to a file there, a very deep tree, very many files in one
 // directory, names no shell quotes easily, a FIFO without a writer, Unix
-// sockets that running processes listen on, files held open or mapped, and
-// a directory without write permission for its owner. The outside directory
-// gets files for the links to reach.
+// sockets that running processes listen on (one in a network namespace of
+// its own), files held open or mapped (one by a process that is not
+// dumpable), lock files of this running test and stale ones, and a directory
+// without write permission for its owner. The outside directory gets files
+// for the links to reach.
 class HostileTree {
 public:
     HostileTree(const ProgramSandbox& sandbox, int filesInOneDirectory = kFilesInOneDirectory);
@@ -43,5 +45,7 @@ private:
     bool hiddenSockets_ = true;
     std::unique_ptr<HeldOpenFile> open_;
     std::unique_ptr<HeldOpenFile> mapped_;
+    std::unique_ptr<HeldOpenFile> nonDumpable_;
     int listener_ = -1;
+    int foreignListener_ = -1;  // -1 where no network namespace of its own can be made
 };

@@ -40,6 +40,10 @@ bool Bind(const std::vector<std::pair<std::string, std::string>>& mounts) {
     return true;
 }
 
+bool DropLeaseCapability() {
+    return geteuid() != 0 || prctl(PR_CAPBSET_DROP, CAP_LEASE, 0, 0, 0) == 0;
+}
+
 bool LowerLimit(int resource, rlim_t value) {
     const rlimit limit{value, value};
     return value == 0 || setrlimit(resource, &limit) == 0;
@@ -48,6 +52,7 @@ bool LowerLimit(int resource, rlim_t value) {
 bool ApplySetup(const ChildSetup& setup) {
     return (setup.ReadOnlyDirectory.empty() || MountReadOnly(setup.ReadOnlyDirectory.c_str())) &&
            Bind(setup.BindMounts) &&
+           SetProcView(setup.Proc) && (!setup.LeaseCapabilityDropped || DropLeaseCapability()) &&
            (!setup.PermissionBitsApply || DropPermissionOverrides()) &&
            LowerLimit(RLIMIT_NOFILE, setup.OpenFiles) && LowerLimit(RLIMIT_STACK, setup.StackBytes);
 }

@@ -5,6 +5,8 @@
 
 #include <QByteArray>
 
+#include "support/Procview.h"
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -42,6 +44,10 @@ struct ChildSetup {
     // the program's own. Bound over /tmp, a directory of the test's shows
     // whatever the program did to /tmp, and the machine's /tmp is safe.
     std::vector<std::pair<std::string, std::string>> BindMounts;
+    // What the program sees of /proc (see ProcView).
+    ProcView Proc = ProcView::Full;
+    // Without CAP_LEASE, so that root may ask for leases only on its own files.
+    bool LeaseCapabilityDropped = false;
     const StartGate* Gate = nullptr;
 };
 

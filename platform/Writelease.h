@@ -1,0 +1,35 @@
+#pragma once
+
+namespace platform {
+
+// Asks the kernel whether a regular file is open anywhere: a write lease is
+// granted only while no other open file description of it exists, of any
+// process, any user, any namespace, nor a mapping. The file is opened
+// read-only, never through a link and without touching its access time; the
+// lease is released and the file closed when the object goes.
+class WriteLease {
+public:
+    enum class State {
+        Granted,      // nothing else has the file open or mapped
+        InUse,        // something has
+        Unavailable,  // cannot be asked: not the owner, unreadable, no leases on this file system
+        Gone,         // no longer there
+    };
+
+    WriteLease(int directoryFd, const char* name);
+    ~WriteLease();
+    WriteLease(const WriteLease&) = delete;
+    WriteLease& operator=(const WriteLease&) = delete;
+
+    State Result() const { return state_; }
+    // False once another program began to open the file after the lease was granted.
+    bool StillExclusive() const;
+    // The file opened for the lease (-1 when not opened), to read its content.
+    int Descriptor() const { return fd_; }
+
+private:
+    int fd_ = -1;
+    State state_ = State::Unavailable;
+};
+
+}  // namespace platform
