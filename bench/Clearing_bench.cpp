@@ -1,41 +1,61 @@
-// Times the main window's clearing of 200,000 listed files in 20,000
-// directories (the in-use scan, the files, the emptied directories deepest
-// first, the totals, the relisting) against `rm -rf` on an identical tree, and
-// prints the ratio of the medians.
-#include <QApplication>
-#include <QStatusBar>
+// Times the clearing of 200,000 listed files in 20,000 directories (the
+// in-use scan, the files, the emptied directories deepest first, the totals,
+// the relisting) against `rm -rf` on an identical tree, and prints the ratio of
+// the medians. It drives the clearing engine the main window calls, without a
+// window.
+#include <QCoreApplication>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "Benchtree.h"
-#include "mainwindow/Tformmain.h"
-#include "ui_Tformmain.h"
+#include "filesystem/Tfunctions.h"
+#include "mainwindow/Clearingengine.h"
+#include "mainwindow/Programidentity.h"
+#include "settings/Tregistrywrapper.h"
 
 namespace {
 
-// The clearing exactly as the main window runs it after its listing: the
-// in-use scan, the listed files, the emptied directories, the totals and the
-// relisting of what is left.
+// The clearing exactly as the main window runs it after its listing.
 double Clear(const std::string& tree, const std::string& config, bool& complete) {
-    qputenv("TMPDIR", QByteArray::fromStdString(tree));
     qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(config));
-    TFormMain window;
-    window.TimerStartup.stop();
-    window.RefreshFileList();
-    const int listed = window.FileCount;
-    const double seconds = bench::Seconds([&] { window.ClearListedFiles(); });
-    complete = listed == 200000 && window.FileCount == 0 &&
-               window.Components().StatusBar1->currentMessage() == "Deleted: 200000 files, 20000 directories";
+    const TFunctions functions(nullptr);
+    ClearingEngine engine(functions);
+    TRegistryWrapper registry(nullptr);
+    registry.SetKeyPath(RegistryKeyPath);
+    const std::string root = tree + "/";
+    engine.OpenDirectory(root);
+    PathList files;
+    SizeList sizes;
+    engine.ListFiles(root, files, sizes);
+    const std::size_t listed = files.Count();
+    qint32 deleted = 0, removed = 0;
+    std::size_t left = 0;
+    const double seconds = bench::Seconds([&] {
+        std::vector<std::string> paths;
+        paths.reserve(files.Count());
+        for (std::size_t i = 0; i < files.Count(); ++i) paths.push_back(files[i]);
+        const std::vector<bool> gone = engine.DeleteFiles(paths);
+        deleted = static_cast<qint32>(std::count(gone.begin(), gone.end(), true));
+        removed = engine.RemoveEmptyDirectories({root});
+        engine.EndClearing();
+        ClearingEngine::AddToTotals(registry, deleted, removed);
+        engine.OpenDirectory(root);
+        PathList after;
+        SizeList afterSizes;
+        engine.ListFiles(root, after, afterSizes);
+        left = after.Count();
+    });
+    complete = listed == 200000 && left == 0 && deleted == 200000 && removed == 20000;
     return seconds;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
     const int rounds = argc > 1 ? std::atoi(argv[1]) : 3;
     const std::string work = bench::WorkDirectory("clearing");
-    QApplication application(argc, argv);
+    QCoreApplication application(argc, argv);
     std::vector<double> ours, reference;
     bool complete = true;
     for (int round = 0; round < rounds; ++round) {
@@ -51,13 +71,13 @@ int main(int argc, char** argv) {
         complete = complete && cleared;
         if (round % 2 == 0)
             runReference();
-        std::printf("round %d: ClearListedFiles %.3f s, rm -rf %.3f s, ratio %.2f\n", round + 1, ours.back(),
+        std::printf("round %d: clearing %.3f s, rm -rf %.3f s, ratio %.2f\n", round + 1, ours.back(),
                     reference.back(), ours.back() / reference.back());
         std::fflush(stdout);
     }
     bench::RunShell("rm -rf '" + work + "'");
     const double a = bench::Median(ours), b = bench::Median(reference);
-    std::printf("ClearListedFiles (in-use scan, files, emptied directories, totals, relisting): %.3f s (median of %d)\n",
+    std::printf("clearing (in-use scan, files, emptied directories, totals, relisting): %.3f s (median of %d)\n",
                 a, rounds);
     std::printf("rm -rf: %.3f s (median of %d)\n", b, rounds);
     std::printf("ratio clearing/rm -rf: %.2f (target at most 1.0)%s\n", a / b, complete ? "" : "  INCOMPLETE CLEARING");

@@ -6,7 +6,7 @@
 
 #include "Benchtree.h"
 #include "filesystem/Tfunctions.h"
-#include "platform/Tempdirectoryscope.h"
+#include "platform/walk/Tempdirectoryscope.h"
 
 int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::atoi(argv[1]) : 7;

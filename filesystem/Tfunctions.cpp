@@ -2,7 +2,7 @@
 
 #include <fnmatch.h>
 
-#include "platform/Directorywalk.h"
+#include "platform/walk/Directorywalk.h"
 
 namespace {
 

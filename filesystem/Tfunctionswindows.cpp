@@ -1,6 +1,6 @@
 #include "filesystem/Tfunctionswindows.h"
 
-#include "platform/Tempdirectory.h"
+#include "platform/walk/Tempdirectory.h"
 
 std::string TFunctionsWindows::GetTempDirectory() const {
     return platform::TemporaryDirectory();

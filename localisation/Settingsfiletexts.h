@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Hiveproblem.h"
+#include "platform/registry/Hiveproblem.h"
 
 #include <QString>
 

@@ -11,11 +11,9 @@
 #include "mainwindow/Glyphs.h"
 #include "mainwindow/Programidentity.h"
 #include "mainwindow/Summaryline.h"
-#include "platform/Filedeletion.h"
 #include "platform/Showmessage.h"
-#include "platform/Tempdirectoryscope.h"
+#include "mainwindow/Clearingengine.h"
 #include "settings/Refusalreport.h"
-#include "settings/Settingsfiles.h"
 #include "ui_Tformmain.h"
 
 #include <cstring>
@@ -34,6 +32,7 @@ TFormMain::TFormMain(QWidget* owner) : QWidget(owner), Form(std::make_unique<Ui:
     CountdownSeconds = 5;
     FunctionsWindows = std::make_unique<TFunctionsWindows>(this);
     Functions = std::make_unique<TFunctions>(this);
+    Clearing = std::make_unique<ClearingEngine>(*Functions);
     RootDirectories = std::make_unique<std::vector<std::string>>();
     StatusTicks = 0;
     FileCount = 0;
@@ -44,6 +43,7 @@ TFormMain::TFormMain(QWidget* owner) : QWidget(owner), Form(std::make_unique<Ui:
 }
 
 TFormMain::~TFormMain() {
+    Clearing.reset();  // it uses the walkers freed below
     Registry.reset();
     FunctionsWindows.reset();
     Functions.reset();
@@ -102,7 +102,7 @@ void TFormMain::RefreshFileList() {
     OpenTempDirectory(directory);
     for (const std::string& root : *RootDirectories) {
         sizes.clear();  // the files of every root are listed one after the other
-        Functions->FindFilesAndSizes(files, sizes, root, "*.*", true, TempDirectory.get());
+        Clearing->ListFiles(root, files, sizes);
         for (std::int64_t size : sizes) TotalMegabytes += static_cast<double>(size) * (1.0 / 1048576.0);
         FileCount += static_cast<qint32>(sizes.size());
     }
@@ -113,24 +113,23 @@ void TFormMain::RefreshFileList() {
 // A directory that cannot be used lists nothing, and nothing below it is ever
 // cleared either. A refused one is worth a message, once a run.
 void TFormMain::OpenTempDirectory(const std::string& directory) {
-    ClearingDeleter.reset();  // it may use the scope that is replaced here
-    TempDirectory = platform::TempDirectoryScope::Open(directory, SettingsFiles());
-    if (TempDirectory->Status() == platform::TempDirectoryScope::State::Usable) return;
+    Clearing->OpenDirectory(directory);
+    if (Clearing->State() == ClearingEngine::DirectoryState::Usable) return;
     RootDirectories->clear();
-    if (TempDirectory->Status() == platform::TempDirectoryScope::State::Refused && !TempDirectoryRefusalShown) {
+    if (Clearing->State() == ClearingEngine::DirectoryState::Refused && !TempDirectoryRefusalShown) {
         TempDirectoryRefusalShown = true;
         ShowMessage(TempDirectoryProblem());
     }
 }
 
 QString TFormMain::TempDirectoryProblem() const {
-    using State = platform::TempDirectoryScope::State;
-    if (!TempDirectory || TempDirectory->Status() == State::Usable) return QString();
-    const QString path = QFile::decodeName(QByteArray::fromStdString(TempDirectory->Path()));
-    if (TempDirectory->Status() == State::Refused)
+    using State = ClearingEngine::DirectoryState;
+    if (Clearing->State() == State::NotOpened || Clearing->State() == State::Usable) return QString();
+    const QString path = QFile::decodeName(QByteArray::fromStdString(Clearing->DirectoryPath()));
+    if (Clearing->State() == State::Refused)
         return ProgramTexts::Lookup(QStringLiteral("TempDirectoryRefused"), Language).arg(path);
     return ProgramTexts::Lookup(QStringLiteral("TempDirectoryUnusable"), Language)
-        .arg(path, QString::fromLocal8Bit(std::strerror(TempDirectory->Error())));
+        .arg(path, QString::fromLocal8Bit(std::strerror(Clearing->DirectoryError())));
 }
 
 // Centred once, when it first shows; afterwards it stays where the user puts it.

@@ -13,10 +13,7 @@
 #include "settings/Tregistrywrapper.h"
 
 class FileListModel;
-namespace platform {
-class FileDeleter;
-class TempDirectoryScope;
-}
+class ClearingEngine;
 namespace Ui {
 class FormMain;
 }
@@ -79,16 +76,13 @@ private:
     QString SimpleText() const;
     void SetSimpleText(const QString& text);
     QString SummaryText() const;
-    platform::FileDeleter& Deleter();
     void OpenTempDirectory(const std::string& directory);
-    void AddToTotals(qint32 files, qint32 directories);
 
     std::unique_ptr<Ui::FormMain> Form;
     FileListModel* Files;
-    // The temporary directory as the last listing opened it; the clearing works through it.
-    std::unique_ptr<platform::TempDirectoryScope> TempDirectory;
+    // Lists and clears; holds the temporary directory as the last listing opened it.
+    std::unique_ptr<ClearingEngine> Clearing;
     bool TempDirectoryRefusalShown = false;
-    std::unique_ptr<platform::FileDeleter> ClearingDeleter;  // lives for one clearing
     bool SetupDialogAvailable = true;
     bool Placed = false;
 };

@@ -6,10 +6,8 @@
 #include "localisation/Programtexts.h"
 #include "mainwindow/Filelistmodel.h"
 #include "mainwindow/Tformmain.h"
-#include "platform/Filedeletion.h"
-#include "platform/Tempdirectoryscope.h"
+#include "mainwindow/Clearingengine.h"
 #include "platform/Showmessage.h"
-#include "settings/Settingslock.h"
 #include "ui_Tformmain.h"
 
 void TFormMain::cmdClearClick() {
@@ -22,27 +20,20 @@ void TFormMain::cmdClearClick() {
     ClearListedFiles();
 }
 
-platform::FileDeleter& TFormMain::Deleter() {
-    // Through the directory the listing opened, whatever its path names now.
-    if (!ClearingDeleter) {
-        if (!TempDirectory) OpenTempDirectory(FunctionsWindows->GetTempDirectory());
-        ClearingDeleter = std::make_unique<platform::FileDeleter>(*TempDirectory);
-    }
-    return *ClearingDeleter;
-}
-
 void TFormMain::ClearListedFiles() {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     qint32 deletedFiles = 0;
-    // Which files are in use is read once per clearing, before its first deletion.
-    ClearingDeleter.reset();
+    // Through the directory the listing opened, whatever its path names now.
+    if (Clearing->State() == ClearingEngine::DirectoryState::NotOpened)
+        OpenTempDirectory(FunctionsWindows->GetTempDirectory());
+    Clearing->EndClearing();  // which files are in use is read afresh, before the first deletion
 
     const PathList& listed = Files->Paths();
     std::vector<std::string> paths;
     paths.reserve(listed.Count());
     for (std::size_t i = 0; i < listed.Count(); ++i) paths.push_back(listed[i]);
     // The same results as deleting one path after the other in list order.
-    const std::vector<bool> gone = Deleter().DeleteListedFiles(paths);
+    const std::vector<bool> gone = Clearing->DeleteFiles(paths);
     PathList remaining;
     for (std::size_t i = 0; i < paths.size(); ++i) {
         if (gone[i])
@@ -54,10 +45,10 @@ void TFormMain::ClearListedFiles() {
     Files->SetPaths(std::move(remaining));
 
     const qint32 removedDirectories = RemoveEmptyDirectories();
-    const bool undecided = Deleter().Undecided() > 0;
-    ClearingDeleter.reset();
+    const bool undecided = Clearing->Undecided();
+    Clearing->EndClearing();
 
-    AddToTotals(deletedFiles, removedDirectories);
+    ClearingEngine::AddToTotals(*Registry, deletedFiles, removedDirectories);
     SetSimpleText(Translate(QStringLiteral("msg2")) + QLatin1Char(' ') + QString::number(deletedFiles) +
                   QLatin1Char(' ') + Translate(QStringLiteral("msg3")) + QStringLiteral(", ") +
                   QString::number(removedDirectories) + QLatin1Char(' ') + Translate(QStringLiteral("msg4")));
@@ -68,38 +59,16 @@ void TFormMain::ClearListedFiles() {
     if (undecided) ShowMessage(ProgramTexts::Lookup(QStringLiteral("msgUndecided"), Language));
 }
 
-void TFormMain::AddToTotals(qint32 files, qint32 directories) {
-    // Another copy clearing at the same time adds its own numbers. What the
-    // store reports meanwhile is shown once the lock is released, so that
-    // the other copy never waits on our message box.
-    const SettingsLock settingsLock;
-    const qint32 oldFiles = Registry->ReadInteger(QStringLiteral("DeletedFiles"));
-    const qint32 oldDirectories = Registry->ReadInteger(QStringLiteral("DeletedDirectories"));
-    // The totals wrap around as signed 32-bit numbers, as they are stored.
-    const auto sum = [](qint32 a, qint32 b) {
-        return static_cast<qint32>(static_cast<quint32>(a) + static_cast<quint32>(b));
-    };
-    Registry->WriteInteger(QStringLiteral("DeletedFiles"), sum(oldFiles, files));
-    Registry->WriteInteger(QStringLiteral("DeletedDirectories"), sum(oldDirectories, directories));
-}
-
 bool TFormMain::DeleteListedFile(std::string_view path) {
     // Names are deleted exactly as listed: "a " and "a" are different files here.
     if (path.empty()) return false;
-    return Deleter().DeleteListedFile(path);
+    if (Clearing->State() == ClearingEngine::DirectoryState::NotOpened)
+        OpenTempDirectory(FunctionsWindows->GetTempDirectory());
+    return Clearing->DeleteFile(path);
 }
 
 qint32 TFormMain::RemoveEmptyDirectories() {
-    PathList found;
-    for (const std::string& root : *RootDirectories) Functions->FindDirectories(found, root, true, TempDirectory.get());
-    std::vector<std::string> directories;
-    directories.reserve(found.Count());
-    for (std::size_t i = 0; i < found.Count(); ++i) directories.push_back(found[i]);
-    // Walked from the end, so each directory is tried after all directories below
-    // it. A directory is removed only while it holds nothing at all, which is
-    // the test for "holds no files" once the directories below it are gone.
-    const std::vector<bool> removed = Deleter().RemoveDirectories(directories);
-    return static_cast<qint32>(std::count(removed.begin(), removed.end(), true));
+    return Clearing->RemoveEmptyDirectories(*RootDirectories);
 }
 
 void TFormMain::TimerAutoStartTimer() {

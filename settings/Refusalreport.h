@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Hivefile.h"
+#include "platform/registry/Hivefile.h"
 
 #include <functional>
 

@@ -2,7 +2,7 @@
 
 #include <QByteArray>
 
-#include "platform/Hivefile.h"
+#include "platform/registry/Hivefile.h"
 
 // Paths as bytes: a settings directory's name need not be UTF-8.
 std::vector<std::string> SettingsFiles() {

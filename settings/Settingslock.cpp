@@ -1,7 +1,7 @@
 #include "settings/Settingslock.h"
 
-#include "platform/Filelock.h"
-#include "platform/Hivefile.h"
+#include "platform/registry/Filelock.h"
+#include "platform/registry/Hivefile.h"
 
 SettingsLock::SettingsLock() : PreviousSink(CurrentMessageSink()) {
     SetMessageSink([this](const QString& text) { HeldMessages << text; });

@@ -1,7 +1,7 @@
 #include "settings/Tregistrywrapper.h"
 
-#include "platform/Registry.h"
-#include "platform/Registryexception.h"
+#include "platform/registry/Registry.h"
+#include "platform/registry/Registryexception.h"
 #include "platform/Showmessage.h"
 #include "settings/Refusalreport.h"
 

@@ -8,22 +8,13 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+source tools/packages.sh
+
 seconds=${1:-60}
-packages=(cmake make clang libclang-rt-14-dev qt6-base-dev)
+install_missing cmake make clang libclang-rt-14-dev qt6-base-dev
 
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if ((${#missing[@]})); then
-  echo "Installing: ${missing[*]}"
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
-
-CC=clang CXX=clang++ cmake -S . -B build-fuzz -DVELLIMOR_FUZZ=ON -DVELLIMOR_BENCH=OFF >/dev/null
-cmake --build build-fuzz -j"$(nproc)" --target fuzzers
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j"$(nproc)"
 
 status=0
 for source in tests/fuzz/*_fuzz.cpp; do

@@ -11,7 +11,7 @@
 
 #include "configuration/Tformconfiguration.h"
 #include "mainwindow/Tformmain.h"
-#include "platform/Hivefile.h"
+#include "platform/registry/Hivefile.h"
 #include "support/Fixture.h"
 #include "support/Hivefixture.h"
 #include "support/Messagerecorder.h"

@@ -11,8 +11,8 @@
 // directory. Bit 4 of the input's first byte sends the deletions and removals
 // through the batch calls. The whole input, split at its first line end, also
 // goes to SplitListedPath as a temporary directory and a path.
-#include "platform/Filedeletion.h"
-#include "platform/Listedpath.h"
+#include "platform/deletion/Filedeleter.h"
+#include "platform/deletion/Listedpath.h"
 
 #include <dirent.h>
 #include <fcntl.h>

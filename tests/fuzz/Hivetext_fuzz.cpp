@@ -3,7 +3,7 @@
 // written text must be its own fixed point. Blank and comment lines put
 // between any two lines change nothing: the same bytes are accepted or
 // refused, and an accepted hive is the same.
-#include "platform/Hivetext.h"
+#include "platform/registry/Hivetext.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -9,7 +9,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include "platform/Hive.h"
+#include "platform/registry/Hive.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 // as deleted, so each copy's totals may include the other's files.
 #include <QtTest>
 
-#include "platform/Hivetext.h"
+#include "platform/registry/Hivetext.h"
 #include "support/Hostiletree.h"
 #include "support/Programsandbox.h"
 #include "support/Treelisting.h"

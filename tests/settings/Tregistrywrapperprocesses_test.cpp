@@ -1,7 +1,7 @@
 #include <QtTest>
 
 #include "localisation/Settingsfiletexts.h"
-#include "platform/Hivetext.h"
+#include "platform/registry/Hivetext.h"
 #include "settings/Tregistrywrapper.h"
 #include "support/Hivefixture.h"
 #include "support/Messagerecorder.h"

@@ -5,7 +5,7 @@
 // it, and look at what it left in the hive.
 
 #include "mainwindow/Programidentity.h"
-#include "platform/Hivefile.h"
+#include "platform/registry/Hivefile.h"
 #include "setup/Tformlanguageselect.h"
 
 #include <QAbstractButton>

@@ -1,6 +1,6 @@
 #include "support/Hostiletree.h"
 
-#include "platform/Socketdiagnostics.h"
+#include "platform/inuse/Socketdiagnostics.h"
 
 #include <QtGlobal>
 

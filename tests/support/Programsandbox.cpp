@@ -1,6 +1,6 @@
 #include "support/Programsandbox.h"
 
-#include "platform/Hivetext.h"
+#include "platform/registry/Hivetext.h"
 
 #include <QFile>
 #include <QtEndian>

@@ -1,0 +1,102 @@
+#include "mainwindow/Clearingengine.h"
+
+#include <QString>
+
+#include <algorithm>
+
+#include "filesystem/Tfunctions.h"
+#include "platform/deletion/Filedeleter.h"
+#include "platform/walk/Tempdirectoryscope.h"
+#include "settings/Settingsfiles.h"
+#include "settings/Settingslock.h"
+#include "settings/Tregistrywrapper.h"
+
+namespace {
+
+std::vector<std::string> Paths(const PathList& list) {
+    std::vector<std::string> paths;
+    paths.reserve(list.Count());
+    for (std::size_t i = 0; i < list.Count(); ++i) paths.push_back(list[i]);
+    return paths;
+}
+
+}  // namespace
+
+ClearingEngine::ClearingEngine(const TFunctions& functions) : Functions(functions) {}
+
+ClearingEngine::~ClearingEngine() = default;
+
+void ClearingEngine::OpenDirectory(const std::string& directory) {
+    ClearingDeleter.reset();  // it works through the directory replaced here
+    Directory = platform::TempDirectoryScope::Open(directory, SettingsFiles());
+}
+
+ClearingEngine::DirectoryState ClearingEngine::State() const {
+    if (!Directory) return DirectoryState::NotOpened;
+    switch (Directory->Status()) {
+        case platform::TempDirectoryScope::State::Usable:
+            return DirectoryState::Usable;
+        case platform::TempDirectoryScope::State::Refused:
+            return DirectoryState::Refused;
+        case platform::TempDirectoryScope::State::Unusable:
+            break;
+    }
+    return DirectoryState::Unusable;
+}
+
+int ClearingEngine::DirectoryError() const {
+    return Directory ? Directory->Error() : 0;
+}
+
+std::string ClearingEngine::DirectoryPath() const {
+    return Directory ? Directory->Path() : std::string();
+}
+
+void ClearingEngine::ListFiles(const std::string& root, PathList& files, SizeList& sizes) const {
+    Functions.FindFilesAndSizes(files, sizes, root, "*.*", true, Directory.get());
+}
+
+platform::FileDeleter& ClearingEngine::Deleter() {
+    if (!Directory) OpenDirectory(std::string());  // nothing opened: nothing to delete
+    if (!ClearingDeleter) ClearingDeleter = std::make_unique<platform::FileDeleter>(*Directory);
+    return *ClearingDeleter;
+}
+
+std::vector<bool> ClearingEngine::DeleteFiles(const std::vector<std::string>& paths) {
+    return Deleter().DeleteListedFiles(paths);
+}
+
+bool ClearingEngine::DeleteFile(std::string_view path) {
+    return Deleter().DeleteListedFile(path);
+}
+
+// Walked from the end, so each directory is tried after all directories below
+// it. A directory is removed only while it holds nothing at all, which is the
+// test for "holds no files" once the directories below it are gone.
+qint32 ClearingEngine::RemoveEmptyDirectories(const std::vector<std::string>& roots) {
+    PathList found;
+    for (const std::string& root : roots) Functions.FindDirectories(found, root, true, Directory.get());
+    const std::vector<bool> removed = Deleter().RemoveDirectories(Paths(found));
+    return static_cast<qint32>(std::count(removed.begin(), removed.end(), true));
+}
+
+bool ClearingEngine::Undecided() const {
+    return ClearingDeleter && ClearingDeleter->Undecided() > 0;
+}
+
+void ClearingEngine::EndClearing() {
+    ClearingDeleter.reset();
+}
+
+void ClearingEngine::AddToTotals(TRegistryWrapper& registry, qint32 files, qint32 directories) {
+    // What the store reports meanwhile is shown once the lock is released, so
+    // that the other copy never waits on our message box.
+    const SettingsLock settingsLock;
+    const qint32 oldFiles = registry.ReadInteger(QStringLiteral("DeletedFiles"));
+    const qint32 oldDirectories = registry.ReadInteger(QStringLiteral("DeletedDirectories"));
+    const auto sum = [](qint32 a, qint32 b) {
+        return static_cast<qint32>(static_cast<quint32>(a) + static_cast<quint32>(b));
+    };
+    registry.WriteInteger(QStringLiteral("DeletedFiles"), sum(oldFiles, files));
+    registry.WriteInteger(QStringLiteral("DeletedDirectories"), sum(oldDirectories, directories));
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QtGlobal>
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "filesystem/Pathlist.h"
+
+class TFunctions;
+class TRegistryWrapper;
+namespace platform {
+class FileDeleter;
+class TempDirectoryScope;
+}  // namespace platform
+
+// The listing and the clearing of the temporary directory, without a window:
+// the main window's members call it, and the clearing benchmark drives it
+// alone. A clearing works through the directory its listing opened, whatever
+// the path names by then. Refusals and failures come back as values; the
+// window words them.
+class ClearingEngine {
+public:
+    enum class DirectoryState { NotOpened, Usable, Unusable, Refused };
+
+    explicit ClearingEngine(const TFunctions& functions);
+    ~ClearingEngine();
+    ClearingEngine(const ClearingEngine&) = delete;
+    ClearingEngine& operator=(const ClearingEngine&) = delete;
+
+    // Opens the temporary directory (its text ends in '/') for a listing and
+    // the clearing after it; the program's own files are kept out.
+    void OpenDirectory(const std::string& directory);
+    DirectoryState State() const;
+    // Why it could not be opened (an errno value), when Unusable.
+    int DirectoryError() const;
+    // The directory's text as opened; empty before the first opening.
+    std::string DirectoryPath() const;
+
+    // Appends the user's files below `root`, with their sizes, in the walkers'
+    // order: a subdirectory's files before its parent's own.
+    void ListFiles(const std::string& root, PathList& files, SizeList& sizes) const;
+
+    // Deletes the listed files; the results in list order are those of
+    // deleting them one after the other. Which files are in use is read once
+    // per clearing, before its first deletion.
+    std::vector<bool> DeleteFiles(const std::vector<std::string>& paths);
+    bool DeleteFile(std::string_view path);
+    // Removes the directories below the roots that became empty, each after
+    // every directory below it; how many went.
+    qint32 RemoveEmptyDirectories(const std::vector<std::string>& roots);
+    // Whether this clearing kept something because nothing here could tell
+    // whether a program uses it.
+    bool Undecided() const;
+    // Ends a clearing: the next one reads afresh what is in use.
+    void EndClearing();
+
+    // Adds a clearing's numbers to the stored totals as one locked step, so
+    // that a second copy clearing at the same time loses nothing. The totals
+    // wrap around as the signed 32-bit numbers they are stored as.
+    static void AddToTotals(TRegistryWrapper& registry, qint32 files, qint32 directories);
+
+private:
+    platform::FileDeleter& Deleter();
+
+    const TFunctions& Functions;
+    std::unique_ptr<platform::TempDirectoryScope> Directory;
+    std::unique_ptr<platform::FileDeleter> ClearingDeleter;  // lives for one clearing
+};

@@ -1,0 +1,77 @@
+#include "platform/inuse/Inusecheck.h"
+
+#include "platform/inuse/Lockfile.h"
+#include "platform/inuse/Stalesocket.h"
+
+#include <chrono>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+// Another clearing (a second copy of this program) holds the file open for a
+// moment to ask for its own lease; a refusal is asked again a few times, a
+// little later each time, before the file counts as in use.
+constexpr int LeaseAttempts = 5;
+
+}  // namespace
+
+InUseCheck::InUseCheck(int directoryFd, const std::string& name, const struct stat& status,
+                       const InUseSnapshot& snapshot, const std::string& fullPath) {
+    if (S_ISFIFO(status.st_mode) || S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode) || snapshot.Contains(status))
+        verdict_ = Verdict::InUse;
+    else if (S_ISREG(status.st_mode))
+        verdict_ = CheckRegularFile(directoryFd, name, snapshot);
+    else if (S_ISSOCK(status.st_mode))
+        verdict_ = IsStaleSocket(directoryFd, name, fullPath) ? Verdict::Free : Verdict::InUse;
+    else
+        verdict_ = Verdict::Free;  // a link goes itself; nothing can hold it
+}
+
+InUseCheck::Verdict InUseCheck::CheckRegularFile(int directoryFd, const std::string& name,
+                                                 const InUseSnapshot& snapshot) {
+    WriteLease::State state = lease_.emplace(directoryFd, name.c_str()).Result();
+    for (int attempt = 1; state == WriteLease::State::InUse && attempt < LeaseAttempts; ++attempt) {
+        lease_.reset();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1 << (attempt - 1)));
+        state = lease_.emplace(directoryFd, name.c_str()).Result();
+    }
+    switch (state) {
+    case WriteLease::State::InUse:
+        return Verdict::InUse;
+    case WriteLease::State::Gone:
+        return Verdict::Free;  // the deletion finds it gone
+    case WriteLease::State::Unavailable:
+        if (!snapshot.Available())
+            return Verdict::Undecided;
+        break;
+    case WriteLease::State::Granted:
+        break;
+    }
+    return IsLockFileName(name) ? CheckLockFile(directoryFd, name) : Verdict::Free;
+}
+
+// A lock file is read through the lease's descriptor when there is one.
+InUseCheck::Verdict InUseCheck::CheckLockFile(int directoryFd, const std::string& name) const {
+    int fd = lease_->Descriptor();
+    const bool own = fd < 0;
+    if (own)
+        fd = openat(directoryFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const auto live = fd >= 0 ? NamesLiveProcess(fd) : std::nullopt;
+    if (own && fd >= 0)
+        close(fd);
+    // One that cannot be read may name a live process: it stays.
+    return live && !*live ? Verdict::Free : Verdict::InUse;
+}
+
+bool InUseCheck::StillFree() const {
+    if (verdict_ != Verdict::Free)
+        return false;
+    return !lease_ || lease_->Result() != WriteLease::State::Granted || lease_->StillExclusive();
+}
+
+}  // namespace platform

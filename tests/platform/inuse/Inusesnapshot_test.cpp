@@ -1,0 +1,440 @@
+#include <QtTest>
+
+#include "platform/deletion/Filedeleter.h"
+#include "platform/inuse/Inusesnapshot.h"
+#include "platform/inuse/Socketdiagnostics.h"
+#include "platform/inuse/Writelease.h"
+#include "support/Fixture.h"
+#include "support/Procview.h"
+
+#include <fcntl.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+
+namespace {
+
+// A child process that takes hold of something, reports that it holds it and
+// then waits (or becomes `sleep`) until stopped.
+class HoldingChild {
+public:
+    ~HoldingChild() { Stop(); }
+
+    bool Start(const std::function<bool()>& hold, bool becomeSleep = false) {
+        int ready[2];
+        if (pipe(ready) != 0)
+            return false;
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(ready[0]);
+            const char held = hold() ? 'y' : 'n';
+            (void)!write(ready[1], &held, 1);
+            close(ready[1]);
+            if (becomeSleep)
+                execlp("sleep", "sleep", "1000", static_cast<char*>(nullptr));
+            for (;;)
+                pause();
+        }
+        close(ready[1]);
+        char held = 'n';
+        const bool ok = pid_ > 0 && read(ready[0], &held, 1) == 1 && held == 'y';
+        close(ready[0]);
+        return ok;
+    }
+
+    void Stop() {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+            pid_ = -1;
+        }
+    }
+
+private:
+    pid_t pid_ = -1;
+};
+
+enum class Hold { Open, OpenThroughLink, OpenUnderAnotherName, StandardInputOfSleep, MappedOnly };
+// Holders that /proc does not show to an unprivileged user who clears.
+enum class Unseen { NonDumpableOpen, NonDumpableMapped, RootHolder };
+// How a directory is in use.
+enum class DirectoryUse { WorkingDirectory, RootDirectory, OpenInAnother, OpenInThisProcess };
+
+bool Exists(const std::string& path) {
+    struct stat status {};
+    return lstat(path.c_str(), &status) == 0;
+}
+
+// Binds a socket in the calling (child) process, by its full name or by a name
+// relative to the working directory. A socket address holds at most 107
+// bytes; a longer path is reached through the process's own working
+// directory, by a name that is absolute and valid while the process lives.
+bool ListenAt(const std::string& directory, const std::string& name, bool listening, bool relative = false) {
+    std::string path = directory + name;
+    sockaddr_un address{};
+    if (relative) {
+        if (chdir(directory.c_str()) != 0)
+            return false;
+        path = name;
+    } else if (path.size() >= sizeof address.sun_path) {
+        if (chdir(directory.c_str()) != 0)
+            return false;
+        path = "/proc/" + std::to_string(getpid()) + "/cwd/" + name;
+    }
+    address.sun_family = AF_UNIX;
+    path.copy(address.sun_path, sizeof address.sun_path - 1);
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    return fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0
+        && (!listening || listen(fd, 1) == 0);
+}
+
+}  // namespace
+
+Q_DECLARE_METATYPE(Hold)
+Q_DECLARE_METATYPE(Unseen)
+Q_DECLARE_METATYPE(ProcView)
+Q_DECLARE_METATYPE(DirectoryUse)
+
+// Files that running programs hold open or mapped, listening sockets, FIFOs
+// and devices stay when the listed files are deleted.
+class InusesnapshotTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> fixture_;
+    std::string temp_;     // the temporary directory the deleter clears, ending in '/'
+    std::string outside_;  // beside it
+
+    std::string MakeFile(const std::string& path) {
+        QFile file(QFile::decodeName(QByteArray::fromStdString(path)));
+        if (!file.open(QIODevice::WriteOnly) || file.write("content") != 7)
+            qFatal("cannot create %s", path.c_str());
+        return path;
+    }
+
+private slots:
+    // What the unprivileged tests need: root to set them up, and the fixture
+    // reachable by the unprivileged account.
+    void GiveTemporaryDirectoryToUser() {
+        if (geteuid() != 0)
+            QSKIP("needs root, to let an unprivileged account own the fixture");
+        QVERIFY(chmod(QFile::encodeName(fixture_->path()).constData(), 0711) == 0);
+        QVERIFY(chmod(temp_.c_str(), 0755) == 0 && chmod((temp_ + "sub").c_str(), 0755) == 0);
+        QVERIFY(chown(temp_.c_str(), kUnprivilegedUser, kUnprivilegedGroup) == 0);
+        QVERIFY(chown((temp_ + "sub").c_str(), kUnprivilegedUser, kUnprivilegedGroup) == 0);
+        if (RunInChild([&] { return BecomeUnprivilegedUser() && access(temp_.c_str(), X_OK) == 0 ? 0 : 1; }) != 0)
+            QSKIP("an unprivileged account cannot be played here, or cannot reach the fixture");
+    }
+
+    std::string UserFile(const std::string& path) {
+        MakeFile(path);
+        if (chown(path.c_str(), kUnprivilegedUser, kUnprivilegedGroup) != 0)
+            qFatal("cannot chown %s", path.c_str());
+        return path;
+    }
+
+    void init() {
+        fixture_ = std::make_unique<QTemporaryDir>();
+        QVERIFY(fixture_->isValid());
+        temp_ = QFile::encodeName(fixture_->path()).toStdString() + "/temp/";
+        outside_ = QFile::encodeName(fixture_->path()).toStdString() + "/outside/";
+        QVERIFY(mkdir(temp_.c_str(), 0700) == 0 && mkdir(outside_.c_str(), 0700) == 0);
+        QVERIFY(mkdir((temp_ + "sub").c_str(), 0700) == 0);
+    }
+
+    void heldFileStaysUntilItsHolderEnds_data() {
+        QTest::addColumn<Hold>("hold");
+        QTest::newRow("open") << Hold::Open;
+        QTest::newRow("open through a link") << Hold::OpenThroughLink;
+        QTest::newRow("open under another name") << Hold::OpenUnderAnotherName;
+        QTest::newRow("standard input of sleep") << Hold::StandardInputOfSleep;
+        QTest::newRow("mapped, descriptor closed") << Hold::MappedOnly;
+    }
+    void heldFileStaysUntilItsHolderEnds() {
+        QFETCH(Hold, hold);
+        const std::string listed = temp_ + "sub/held";
+        const std::string neighbour = MakeFile(temp_ + "sub/neighbour");
+        std::string opened = listed;
+        if (hold == Hold::OpenUnderAnotherName) {
+            opened = MakeFile(outside_ + "original");
+            QVERIFY(link(opened.c_str(), listed.c_str()) == 0);
+        } else {
+            MakeFile(listed);
+        }
+        if (hold == Hold::OpenThroughLink) {
+            opened = outside_ + "link";
+            QVERIFY(symlink(listed.c_str(), opened.c_str()) == 0);
+        }
+        HoldingChild child;
+        QVERIFY(child.Start(
+            [&] {
+                const int fd = open(opened.c_str(), O_RDONLY);
+                if (fd < 0)
+                    return false;
+                if (hold == Hold::StandardInputOfSleep)
+                    return dup2(fd, 0) == 0 && close(fd) == 0;
+                if (hold == Hold::MappedOnly)
+                    return mmap(nullptr, 7, PROT_READ, MAP_SHARED, fd, 0) != MAP_FAILED && close(fd) == 0;
+                return true;
+            },
+            hold == Hold::StandardInputOfSleep));
+
+        struct stat status {};
+        QVERIFY(lstat(listed.c_str(), &status) == 0);
+        QVERIFY(platform::InUseSnapshot::Take().Contains(status));
+        {
+            platform::FileDeleter deleter(temp_);
+            QVERIFY(deleter.FileExists(listed));
+            QVERIFY(!deleter.DeleteFile(listed));
+            QVERIFY(!deleter.DeleteListedFile(listed));
+            QCOMPARE(deleter.DeleteListedFiles(std::vector<std::string>{neighbour, listed}),
+                     (std::vector<bool>{true, false}));
+            QVERIFY(Exists(listed));
+            QVERIFY(!Exists(neighbour));
+        }
+        child.Stop();
+        platform::FileDeleter nextClearing(temp_);
+        QVERIFY(nextClearing.DeleteListedFile(listed));
+        QVERIFY(!Exists(listed));
+    }
+
+    void listeningSocketStaysWhileItsProgramRuns_data() {
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<bool>("relative");
+        QTest::newRow("bound by its full name") << QByteArray("socket") << false;
+        QTest::newRow("a name with a line break") << QByteArray("new\nline") << false;
+        QTest::newRow("bound by a relative name") << QByteArray("socket") << true;
+    }
+    void listeningSocketStaysWhileItsProgramRuns() {
+        QFETCH(QByteArray, name);
+        QFETCH(bool, relative);
+        const std::string listed = temp_ + "sub/" + name.toStdString();
+        const std::string bound = temp_ + "sub/bound";
+        HoldingChild listener;
+        QVERIFY(listener.Start([&] {
+            return ListenAt(temp_ + "sub/", name.toStdString(), true, relative)
+                && ListenAt(temp_ + "sub/", "bound", false);
+        }));
+        {
+            platform::FileDeleter deleter(temp_);
+            QVERIFY(deleter.FileExists(listed));
+            QVERIFY(!deleter.DeleteListedFile(listed));
+            QVERIFY(Exists(listed));
+            // Bound but not listening: no program can connect to it.
+            QVERIFY(deleter.DeleteListedFile(bound));
+            QVERIFY(!Exists(bound));
+        }
+        listener.Stop();
+        QVERIFY(Exists(listed));  // the socket file outlives its program
+        platform::FileDeleter nextClearing(temp_);
+        QVERIFY(nextClearing.FileExists(listed));
+        QVERIFY(nextClearing.DeleteListedFile(listed));
+        QVERIFY(!Exists(listed));
+    }
+
+    // /proc does not show these holders to the user who clears, whatever /proc
+    // shows; the kernel's lease still tells that the file is in use.
+    void holderUnseenInProcKeepsItsFile_data() {
+        QTest::addColumn<Unseen>("holder");
+        QTest::addColumn<ProcView>("view");
+        QTest::newRow("non-dumpable holder of the user's own") << Unseen::NonDumpableOpen << ProcView::Full;
+        QTest::newRow("mapping of a non-dumpable holder") << Unseen::NonDumpableMapped << ProcView::Full;
+        QTest::newRow("root's holder") << Unseen::RootHolder << ProcView::Full;
+        QTest::newRow("root's holder, /proc with hidepid=2") << Unseen::RootHolder << ProcView::OwnOnly;
+        QTest::newRow("root's holder, /proc hidden") << Unseen::RootHolder << ProcView::Hidden;
+    }
+    void holderUnseenInProcKeepsItsFile() {
+        QFETCH(Unseen, holder);
+        QFETCH(ProcView, view);
+        GiveTemporaryDirectoryToUser();
+        const std::string held = UserFile(temp_ + "sub/held");
+        const std::string neighbour = UserFile(temp_ + "sub/neighbour");
+        if (platform::WriteLease(AT_FDCWD, held.c_str()).Result() != platform::WriteLease::State::Granted)
+            QSKIP("the fixture's file system grants no leases here (fs.leases-enable, overlayfs or FUSE)");
+        HoldingChild child;
+        QVERIFY(child.Start([&] {
+            if (holder != Unseen::RootHolder && (!BecomeUnprivilegedUser() || prctl(PR_SET_DUMPABLE, 0) != 0))
+                return false;
+            const int fd = open(held.c_str(), O_RDONLY);
+            if (holder == Unseen::NonDumpableMapped)
+                return fd >= 0 && mmap(nullptr, 7, PROT_READ, MAP_SHARED, fd, 0) != MAP_FAILED && close(fd) == 0;
+            return fd >= 0;
+        }));
+
+        const int code = RunInChild([&] {
+            if (!SetProcView(view))
+                return 100;
+            if (!BecomeUnprivilegedUser())
+                return 101;
+            struct stat status {};
+            if (lstat(held.c_str(), &status) != 0 || platform::InUseSnapshot::Take().Contains(status))
+                return 1;  // the snapshot must not see the holder, or this would prove nothing
+            platform::FileDeleter deleter(temp_);
+            return int(deleter.DeleteListedFile(held)) << 1 | int(!deleter.DeleteListedFile(neighbour)) << 2
+                | int(deleter.Undecided() != 0) << 3;
+        });
+        if (code == 100)
+            QSKIP("no private mount namespace with another /proc here");
+        QCOMPARE(code, 0);
+        QVERIFY(Exists(held));
+        QVERIFY(!Exists(neighbour));
+    }
+
+    // Neither a lease (the file is root's) nor /proc: the file stays, and so
+    // does an emptied directory, both counted as undecided. With /proc the
+    // snapshot decides as before.
+    void withoutLeaseAndProcNothingIsDeleted_data() {
+        QTest::addColumn<ProcView>("view");
+        QTest::addColumn<bool>("deleted");
+        QTest::newRow("/proc hidden") << ProcView::Hidden << false;
+        QTest::newRow("/proc with hidepid=2") << ProcView::OwnOnly << true;
+        QTest::newRow("/proc as it is") << ProcView::Full << true;
+    }
+    void withoutLeaseAndProcNothingIsDeleted() {
+        QFETCH(ProcView, view);
+        QFETCH(bool, deleted);
+        GiveTemporaryDirectoryToUser();
+        const std::string rootsFile = MakeFile(temp_ + "sub/roots");
+        QVERIFY(mkdir((temp_ + "empty").c_str(), 0755) == 0);
+        QVERIFY(chown((temp_ + "empty").c_str(), kUnprivilegedUser, kUnprivilegedGroup) == 0);
+        const int code = RunInChild([&] {
+            if (!SetProcView(view))
+                return 100;
+            if (!BecomeUnprivilegedUser())
+                return 101;
+            platform::FileDeleter deleter(temp_);
+            const bool file = deleter.DeleteListedFile(rootsFile);
+            const bool directory = deleter.RemoveDirectory(temp_ + "empty");
+            return int(file != deleted) | int(directory != deleted) << 1
+                | int((deleter.Undecided() == 2) == deleted) << 2;
+        });
+        if (code == 100)
+            QSKIP("no private mount namespace with another /proc here");
+        QCOMPARE(code, 0);
+        QCOMPARE(Exists(rootsFile), !deleted);
+        QCOMPARE(Exists(temp_ + "empty"), !deleted);
+    }
+
+    // The socket diagnostics answer for this network namespace only; a
+    // connect reaches the listener wherever it runs. A socket nobody is bound
+    // to any more refuses the connect and goes.
+    void socketListeningInAnotherNetworkNamespaceStays() {
+        const std::string listening = temp_ + "sub/foreign";
+        const std::string stale = temp_ + "sub/stale";
+        HoldingChild listener;
+        if (!listener.Start([&] { return unshare(CLONE_NEWNET) == 0; }))
+            QSKIP("no network namespace of its own here (unshare -n)");
+        listener.Stop();
+        QVERIFY(listener.Start([&] {
+            if (unshare(CLONE_NEWNET) != 0 || !ListenAt(temp_ + "sub/", "foreign", true))
+                return false;
+            // Its socket closed at once; bound by a relative name, as the full path may not fit an address.
+            const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            std::string("stale").copy(address.sun_path, 5);
+            if (chdir((temp_ + "sub").c_str()) != 0)
+                return false;
+            return fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && close(fd) == 0;
+        }));
+        struct stat status {};
+        QVERIFY(lstat(listening.c_str(), &status) == 0);
+        QVERIFY2(!platform::InUseSnapshot::Take().Contains(status), "the diagnostics must not see the listener");
+
+        platform::FileDeleter deleter(temp_);
+        QCOMPARE(deleter.DeleteListedFiles(std::vector<std::string>{listening, stale}), (std::vector<bool>{false, true}));
+        QVERIFY(Exists(listening));
+        QVERIFY(!Exists(stale));
+    }
+
+    void directoryInUseStays_data() {
+        QTest::addColumn<DirectoryUse>("use");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("working directory of a process") << DirectoryUse::WorkingDirectory << true;
+        QTest::newRow("root directory of a process") << DirectoryUse::RootDirectory << true;
+        QTest::newRow("open in another process") << DirectoryUse::OpenInAnother << true;
+        QTest::newRow("open in this process only") << DirectoryUse::OpenInThisProcess << false;
+    }
+    void directoryInUseStays() {
+        QFETCH(DirectoryUse, use);
+        QFETCH(bool, kept);
+        const std::string directory = temp_ + "sub/used";
+        QVERIFY(mkdir(directory.c_str(), 0700) == 0);
+        HoldingChild child;
+        int ownFd = -1;
+        if (use == DirectoryUse::OpenInThisProcess) {
+            ownFd = open(directory.c_str(), O_RDONLY | O_DIRECTORY);
+            QVERIFY(ownFd >= 0);
+        } else if (!child.Start([&] {
+                       if (use == DirectoryUse::WorkingDirectory)
+                           return chdir(directory.c_str()) == 0;
+                       if (use == DirectoryUse::RootDirectory)
+                           return chroot(directory.c_str()) == 0;
+                       return open(directory.c_str(), O_RDONLY | O_DIRECTORY) >= 0;
+                   })) {
+            QVERIFY2(use == DirectoryUse::RootDirectory, "the child could not take hold of the directory");
+            QSKIP("chroot needs CAP_SYS_CHROOT");
+        }
+        {
+            platform::FileDeleter deleter(temp_);
+            QCOMPARE(deleter.RemoveDirectories(std::vector<std::string>{temp_ + "sub", directory}),
+                     (std::vector<bool>{!kept, !kept}));
+            QCOMPARE(Exists(directory), kept);
+        }
+        if (ownFd >= 0)
+            close(ownFd);
+        child.Stop();
+        if (kept) {
+            platform::FileDeleter nextClearing(temp_);
+            QVERIFY(nextClearing.RemoveDirectory(directory));
+        }
+    }
+
+    // Opening a FIFO would wait for a writer; it is never opened, and it stays.
+    void fifoStays() {
+        const std::string listed = temp_ + "sub/fifo";
+        QVERIFY(mkfifo(listed.c_str(), 0600) == 0);
+        platform::FileDeleter deleter(temp_);
+        QVERIFY(deleter.FileExists(listed));
+        QVERIFY(!deleter.DeleteFile(listed));
+        QVERIFY(!deleter.DeleteListedFile(listed));
+        QCOMPARE(deleter.DeleteListedFiles(std::vector<std::string>{listed}), std::vector<bool>{false});
+        QVERIFY(Exists(listed));
+    }
+
+    void deviceNodeStays() {
+        const std::string listed = temp_ + "sub/null";
+        if (mknod(listed.c_str(), S_IFCHR | 0600, makedev(1, 3)) != 0)
+            QSKIP("device nodes cannot be made here (needs CAP_MKNOD)");
+        platform::FileDeleter deleter(temp_);
+        QVERIFY(deleter.FileExists(listed));
+        QVERIFY(!deleter.DeleteListedFile(listed));
+        QVERIFY(Exists(listed));
+    }
+
+    // What a walker of this process holds open is directories, which never
+    // make the files in them count as in use.
+    void ownOpenDirectoriesHoldNothing() {
+        const std::string listed = MakeFile(temp_ + "sub/file");
+        const int temp = open(temp_.c_str(), O_RDONLY | O_DIRECTORY);
+        const int sub = open((temp_ + "sub").c_str(), O_RDONLY | O_DIRECTORY);
+        QVERIFY(temp >= 0 && sub >= 0);
+        platform::FileDeleter deleter(temp_);
+        QVERIFY(deleter.DeleteListedFile(listed));
+        QVERIFY(!Exists(listed));
+        close(sub);
+        close(temp);
+    }
+};
+
+QTEST_GUILESS_MAIN(InusesnapshotTest)
+#include "Inusesnapshot_test.moc"
