@@ -22,8 +22,8 @@ namespace bench {
 inline std::string WorkDirectory(const char* name) {
     const char* tmp = std::getenv("TMPDIR");
     char resolved[PATH_MAX];
-    const bool usable = tmp && tmp[0] == '/' && realpath(tmp, resolved) &&
-                        std::string(resolved) != "/" && std::string(resolved) != "/tmp";
+    const bool usable = tmp && tmp[0] == '/' && realpath(tmp, resolved) && std::string(resolved) != "/"
+                        && std::string(resolved) != "/tmp";
     if (!usable) {
         std::fprintf(stderr, "Set TMPDIR to a scratch directory of your own (not /tmp itself).\n");
         std::exit(2);

@@ -63,22 +63,22 @@ int main(int argc, char** argv) {
         bench::BuildTree(mine, 200000, 20000);
         bench::BuildTree(theirs, 200000, 20000);
         sync();  // both start with nothing left to write back
-        const auto runReference = [&] { reference.push_back(bench::Seconds([&] { bench::RunShell("rm -rf '" + theirs + "'"); })); };
-        if (round % 2)
-            runReference();
+        const auto runReference = [&] {
+            reference.push_back(bench::Seconds([&] { bench::RunShell("rm -rf '" + theirs + "'"); }));
+        };
+        if (round % 2) runReference();
         bool cleared = false;
         ours.push_back(Clear(mine, work + "/config", cleared));
         complete = complete && cleared;
-        if (round % 2 == 0)
-            runReference();
-        std::printf("round %d: clearing %.3f s, rm -rf %.3f s, ratio %.2f\n", round + 1, ours.back(),
-                    reference.back(), ours.back() / reference.back());
+        if (round % 2 == 0) runReference();
+        std::printf("round %d: clearing %.3f s, rm -rf %.3f s, ratio %.2f\n", round + 1, ours.back(), reference.back(),
+                    ours.back() / reference.back());
         std::fflush(stdout);
     }
     bench::RunShell("rm -rf '" + work + "'");
     const double a = bench::Median(ours), b = bench::Median(reference);
-    std::printf("clearing (in-use scan, files, emptied directories, totals, relisting): %.3f s (median of %d)\n",
-                a, rounds);
+    std::printf("clearing (in-use scan, files, emptied directories, totals, relisting): %.3f s (median of %d)\n", a,
+                rounds);
     std::printf("rm -rf: %.3f s (median of %d)\n", b, rounds);
     std::printf("ratio clearing/rm -rf: %.2f (target at most 1.0)%s\n", a / b, complete ? "" : "  INCOMPLETE CLEARING");
     return complete ? 0 : 1;

@@ -26,9 +26,13 @@ namespace {
 
 TFormConfiguration::HomepageOpener Opener = &QDesktopServices::openUrl;
 
-QString Text(const char* key) { return FormMain->Translate(QString::fromLatin1(key)); }
+QString Text(const char* key) {
+    return FormMain->Translate(QString::fromLatin1(key));
+}
 
-TRegistryWrapper& Store() { return *FormMain->Registry; }
+TRegistryWrapper& Store() {
+    return *FormMain->Registry;
+}
 
 bool IsActivationKey(const QEvent* event) {
     if (event->type() != QEvent::KeyPress) return false;
@@ -54,16 +58,15 @@ TFormConfiguration::TFormConfiguration(QWidget* owner)
     ApplyLanguage();  // reading the totals creates the key when it can
     if (Store().KeyExists(RegistryKeyPath)) {
         Form->cmdClean->setEnabled(true);
-        SetChecked(Form->CheckBox1, Store().ReadBool(QStringLiteral("AutoClear")),
-                   &TFormConfiguration::CheckBox1Click);
+        SetChecked(Form->CheckBox1, Store().ReadBool(QStringLiteral("AutoClear")), &TFormConfiguration::CheckBox1Click);
     }
 }
 
 TFormConfiguration::~TFormConfiguration() = default;
 
 void TFormConfiguration::SetupComponents() {
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint
-                   | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                   | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setFixedSize(DesignSize);
     QFont formFont = font();
     formFont.setPixelSize(11);
@@ -81,7 +84,8 @@ void TFormConfiguration::SetupComponents() {
     Form->Memo1->setTabChangesFocus(true);
     // The link is reached with Tab and followed with Enter or Space, as a button is.
     Form->Label3->setFocusPolicy(Qt::StrongFocus);
-    Form->Label3->setStyleSheet(QStringLiteral("QLabel { color: #0000ff; } QLabel:focus { border: 1px dotted #0000ff; }"));
+    Form->Label3->setStyleSheet(
+        QStringLiteral("QLabel { color: #0000ff; } QLabel:focus { border: 1px dotted #0000ff; }"));
 }
 
 void TFormConfiguration::ConnectEvents() {
@@ -98,16 +102,14 @@ void TFormConfiguration::RunOnUserChange(QAbstractButton* button, Handler handle
     connect(button, &QAbstractButton::pressed, this,
             [button, checkedAtPress] { *checkedAtPress = button->isChecked(); });
     connect(button, &QAbstractButton::clicked, this, [this, handler, checkedAtPress](bool checked) {
-        if (checked != *checkedAtPress)
-            (this->*handler)();
+        if (checked != *checkedAtPress) (this->*handler)();
     });
 }
 
 // Setting a state from code counts as the user's click: the handler runs
 // when the state changes, and only then.
 void TFormConfiguration::SetChecked(QAbstractButton* button, bool checked, Handler handler) {
-    if (button->isChecked() == checked)
-        return;
+    if (button->isChecked() == checked) return;
     button->setChecked(checked);
     (this->*handler)();
 }
@@ -143,8 +145,8 @@ QString TFormConfiguration::TotalLine(const char* key, const char* valueName) co
 
 // The usage instructions, an empty line, then the licence agreement.
 QStringList TFormConfiguration::AboutLines() {
-    QStringList lines{Text("Instructions_L1"), QString(), Text("Instructions_L2"), QString(),
-                      Text("Instructions_L3"), Text("Instructions_L4"), QString()};
+    QStringList lines{Text("Instructions_L1"), QString(), Text("Instructions_L2"), QString(), Text("Instructions_L3"),
+                      Text("Instructions_L4"), QString()};
     QStringList agreement;
     {
         // Never shown: it only knows how the agreement reads.
@@ -163,9 +165,13 @@ void TFormConfiguration::Label13Click() {
     SetChecked(Form->CheckBox1, !Form->CheckBox1->isChecked(), &TFormConfiguration::CheckBox1Click);
 }
 
-void TFormConfiguration::RadioButton1Click() { SwitchLanguage(0); }
+void TFormConfiguration::RadioButton1Click() {
+    SwitchLanguage(0);
+}
 
-void TFormConfiguration::RadioButton2Click() { SwitchLanguage(1); }
+void TFormConfiguration::RadioButton2Click() {
+    SwitchLanguage(1);
+}
 
 // A failed write is reported by the store; the language changes all the same.
 void TFormConfiguration::SwitchLanguage(qint32 language) {
@@ -178,8 +184,7 @@ void TFormConfiguration::SwitchLanguage(qint32 language) {
 
 void TFormConfiguration::cmdCleanClick() {
     ShowMessage(Text("Configuration|restoringSettings"));
-    if (!Store().DeleteKey(RegistryKeyPath))
-        return;  // the store has said why
+    if (!Store().DeleteKey(RegistryKeyPath)) return;  // the store has said why
     Form->cmdClean->setEnabled(false);
     // Resetting what differs from the defaults stores it again, which re-enables Clean.
     SetChecked(Form->RadioButton1, true, &TFormConfiguration::RadioButton1Click);
@@ -187,14 +192,19 @@ void TFormConfiguration::cmdCleanClick() {
 }
 
 // Whether the desktop could open the address is not reported.
-void TFormConfiguration::Label3MouseUp() { Opener(QUrl(HomepageAddress())); }
+void TFormConfiguration::Label3MouseUp() {
+    Opener(QUrl(HomepageAddress()));
+}
 
-QString TFormConfiguration::HomepageAddress() { return HomepageAddressFor(QCoreApplication::applicationDirPath()); }
+QString TFormConfiguration::HomepageAddress() {
+    return HomepageAddressFor(QCoreApplication::applicationDirPath());
+}
 
 // The README installed beside the program (relative to it, so that any prefix
 // works); a build that was never installed has only its source tree's.
 QString TFormConfiguration::HomepageAddressFor(const QString& programDirectory) {
-    const QString installed = QDir::cleanPath(programDirectory + QStringLiteral("/" VELLIMOR_DOCDIR_FROM_BINDIR "/README.md"));
+    const QString installed =
+        QDir::cleanPath(programDirectory + QStringLiteral("/" VELLIMOR_DOCDIR_FROM_BINDIR "/README.md"));
     const QString readme = QFileInfo(installed).isFile() ? installed : QStringLiteral(VELLIMOR_SOURCE_README);
     return QUrl::fromLocalFile(readme).toString();
 }
@@ -218,25 +228,24 @@ void TFormConfiguration::Label13MouseEvent(const QEvent* event) {
     const auto* mouse = dynamic_cast<const QMouseEvent*>(event);
     if (!mouse) return;
     switch (event->type()) {
-    case QEvent::MouseButtonPress:
-        Label13Pressed = mouse->button() == Qt::LeftButton;
-        break;
-    case QEvent::MouseButtonDblClick:
-        Label13Pressed = false;
-        break;
-    case QEvent::MouseButtonRelease:
-        if (Label13Pressed && mouse->button() == Qt::LeftButton
-            && Form->Label13->rect().contains(mouse->position().toPoint()))
-            Label13Click();
-        Label13Pressed = false;
-        break;
-    default:
-        break;
+        case QEvent::MouseButtonPress:
+            Label13Pressed = mouse->button() == Qt::LeftButton;
+            break;
+        case QEvent::MouseButtonDblClick:
+            Label13Pressed = false;
+            break;
+        case QEvent::MouseButtonRelease:
+            if (Label13Pressed && mouse->button() == Qt::LeftButton
+                && Form->Label13->rect().contains(mouse->position().toPoint()))
+                Label13Click();
+            Label13Pressed = false;
+            break;
+        default:
+            break;
     }
 }
 
 void TFormConfiguration::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    if (const QScreen* shown = screen())
-        move(shown->availableGeometry().center() - rect().center());
+    if (const QScreen* shown = screen()) move(shown->availableGeometry().center() - rect().center());
 }

@@ -10,8 +10,8 @@ void PathList::Add(std::string_view path) {
 
 void PathList::Add(std::string_view directory, std::string_view name) {
     if (directories_.empty() || directories_.back() != directory) directories_.emplace_back(directory);
-    entries_.push_back({names_.size(), static_cast<std::uint32_t>(name.size()),
-                        static_cast<std::uint32_t>(directories_.size() - 1)});
+    entries_.push_back(
+        {names_.size(), static_cast<std::uint32_t>(name.size()), static_cast<std::uint32_t>(directories_.size() - 1)});
     names_.append(name);
 }
 
@@ -33,8 +33,8 @@ std::string_view PathList::Name(std::size_t index) const {
 }
 
 std::size_t PathList::MemoryUsed() const {
-    std::size_t bytes = sizeof(*this) + entries_.capacity() * sizeof(Entry) + names_.capacity() +
-                        directories_.capacity() * sizeof(std::string);
+    std::size_t bytes = sizeof(*this) + entries_.capacity() * sizeof(Entry) + names_.capacity()
+                        + directories_.capacity() * sizeof(std::string);
     for (const std::string& directory : directories_)
         if (directory.capacity() > 15) bytes += directory.capacity() + 1;
     return bytes;

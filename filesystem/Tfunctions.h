@@ -25,8 +25,8 @@ public:
     void FindFiles(PathList& list, std::string directory, std::string mask, bool recursive,
                    const platform::TempDirectoryScope* scope = nullptr) const;
     // As FindFiles, with each file's size appended to `sizes`.
-    void FindFilesAndSizes(PathList& files, SizeList& sizes, std::string directory, std::string mask,
-                           bool recursive, const platform::TempDirectoryScope* scope = nullptr) const;
+    void FindFilesAndSizes(PathList& files, SizeList& sizes, std::string directory, std::string mask, bool recursive,
+                           const platform::TempDirectoryScope* scope = nullptr) const;
     // Every subdirectory, each before all directories below it.
     void FindDirectories(PathList& list, std::string directory, bool recursive,
                          const platform::TempDirectoryScope* scope = nullptr) const;

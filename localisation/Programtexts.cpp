@@ -45,28 +45,19 @@ constexpr std::array kEntries{
           "  -platform NAME   Plattform-Plug-in von Qt; mit \"offscreen\" läuft Vellimor\n"
           "                   ohne Bildschirm, für den unbeaufsichtigten automatischen Modus.\n"
           "Die übrigen Standardoptionen von Qt (-style, -reverse, ...) wirken wie in jedem Qt-Programm.\n"},
-    Entry{"CommandLine|UnknownOption",
-          "vellimor: unknown option '%1'; 'vellimor --help' lists the options.",
+    Entry{"CommandLine|UnknownOption", "vellimor: unknown option '%1'; 'vellimor --help' lists the options.",
           "vellimor: unbekannte Option '%1'; 'vellimor --help' zeigt die Optionen."},
     Entry{"CommandLine|UnexpectedArgument",
           "vellimor: unexpected argument '%1'; Vellimor takes no file names. 'vellimor --help' lists the options.",
           "vellimor: unerwartetes Argument '%1'; Vellimor nimmt keine Dateinamen. 'vellimor --help' zeigt die "
           "Optionen."},
-    Entry{"CommandLine|MissingValue",
-          "vellimor: the option '%1' needs a value; 'vellimor --help' lists the options.",
+    Entry{"CommandLine|MissingValue", "vellimor: the option '%1' needs a value; 'vellimor --help' lists the options.",
           "vellimor: die Option '%1' braucht einen Wert; 'vellimor --help' zeigt die Optionen."},
-    Entry{"Failure|OutOfMemory",
-          "Vellimor ran out of memory and had to end.",
+    Entry{"Failure|OutOfMemory", "Vellimor ran out of memory and had to end.",
           "Vellimor hatte nicht genug Arbeitsspeicher und musste beendet werden."},
-    Entry{"Failure|Unexpected",
-          "An unexpected error ended Vellimor.",
-          "Ein unerwarteter Fehler hat Vellimor beendet."},
-    Entry{"cmdEnglish|AccessibleName",
-          "Choose English",
-          "Englisch wählen"},
-    Entry{"cmdGerman|AccessibleName",
-          "Choose German",
-          "Deutsch wählen"},
+    Entry{"Failure|Unexpected", "An unexpected error ended Vellimor.", "Ein unerwarteter Fehler hat Vellimor beendet."},
+    Entry{"cmdEnglish|AccessibleName", "Choose English", "Englisch wählen"},
+    Entry{"cmdGerman|AccessibleName", "Choose German", "Deutsch wählen"},
     Entry{"msgUndecided",
           "Some files and directories were kept: neither a file lease nor /proc can tell here whether they are in use.",
           "Einige Dateien und Verzeichnisse wurden behalten: Weder eine Datei-Lease noch /proc kann hier feststellen, "
@@ -78,10 +69,9 @@ constexpr std::array kEntries{
 namespace ProgramTexts {
 
 QString Lookup(const QString& key, int language) {
-    const auto entry = std::find_if(kEntries.begin(), kEntries.end(),
-                                    [&](const Entry& e) { return key == QLatin1String(e.key); });
-    if (entry == kEntries.end() || (language != 0 && language != 1))
-        return key;
+    const auto entry =
+        std::find_if(kEntries.begin(), kEntries.end(), [&](const Entry& e) { return key == QLatin1String(e.key); });
+    if (entry == kEntries.end() || (language != 0 && language != 1)) return key;
     return QString::fromUtf8(language == 0 ? entry->english : entry->german);
 }
 

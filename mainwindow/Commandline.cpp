@@ -11,10 +11,14 @@ namespace {
 
 // The options that QGuiApplication and QApplication take out of the
 // arguments themselves; the parser only needs to know them.
-const char* const kQtOptionsWithValue[] = {
-    "platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry", "geometry",
-    "qwindowtitle", "title", "qwindowicon", "icon", "display", "name", "session", "style",
-    "stylesheet", "qmljsdebugger"};
+const char* const kQtOptionsWithValue[] = {"platform",        "platformpluginpath",
+                                           "platformtheme",   "plugin",
+                                           "qwindowgeometry", "geometry",
+                                           "qwindowtitle",    "title",
+                                           "qwindowicon",     "icon",
+                                           "display",         "name",
+                                           "session",         "style",
+                                           "stylesheet",      "qmljsdebugger"};
 const char* const kQtSwitches[] = {"reverse", "widgetcount", "nograb", "dograb", "sync", "testability"};
 
 void AddQtOptions(QCommandLineParser& parser) {
@@ -30,7 +34,9 @@ void AddQtOptions(QCommandLineParser& parser) {
     }
 }
 
-QString Text(const char* key, int language) { return ProgramTexts::Lookup(QString::fromLatin1(key), language); }
+QString Text(const char* key, int language) {
+    return ProgramTexts::Lookup(QString::fromLatin1(key), language);
+}
 
 // The parser names an unknown option without its dashes; the user typed them.
 QString AsTyped(const QString& name, const QStringList& arguments) {
@@ -44,8 +50,9 @@ QString AsTyped(const QString& name, const QStringList& arguments) {
 
 CommandLine Failure(const QCommandLineParser& parser, const QStringList& arguments, int language) {
     if (!parser.unknownOptionNames().isEmpty())
-        return {CommandLine::Request::Error, Text("CommandLine|UnknownOption", language)
-                                                 .arg(AsTyped(parser.unknownOptionNames().first(), arguments))};
+        return {
+            CommandLine::Request::Error,
+            Text("CommandLine|UnknownOption", language).arg(AsTyped(parser.unknownOptionNames().first(), arguments))};
     // Only an option that takes a value, standing last, can lack it.
     if (arguments.size() > 1) {
         QString last = arguments.last();

@@ -8,8 +8,8 @@
 struct CommandLine {
     enum class Request { Run, Help, Version, Error };
     Request Wanted = Request::Run;
-    QString Text;                 // for Help and Version standard output, for Error one line of standard error
-    bool PlatformGiven = false;   // -platform names the display, so none need be reachable
+    QString Text;                // for Help and Version standard output, for Error one line of standard error
+    bool PlatformGiven = false;  // -platform names the display, so none need be reachable
 };
 
 // Qt's standard options (-platform offscreen among them) are known and left

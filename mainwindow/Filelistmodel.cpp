@@ -1,6 +1,5 @@
 #include "mainwindow/Filelistmodel.h"
 
-
 int FileListModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(paths_.Count());
 }
@@ -30,10 +29,17 @@ void AppendEscapedByte(QString& out, unsigned char byte) {
 
 void AppendCharacter(QString& out, char32_t c) {
     switch (c) {
-    case U'\n': out += QStringLiteral("\\n"); return;
-    case U'\t': out += QStringLiteral("\\t"); return;
-    case U'\r': out += QStringLiteral("\\r"); return;
-    default: break;
+        case U'\n':
+            out += QStringLiteral("\\n");
+            return;
+        case U'\t':
+            out += QStringLiteral("\\t");
+            return;
+        case U'\r':
+            out += QStringLiteral("\\r");
+            return;
+        default:
+            break;
     }
     if (c < 0x20 || c == 0x7f)
         AppendEscapedByte(out, static_cast<unsigned char>(c));

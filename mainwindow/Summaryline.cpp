@@ -17,6 +17,6 @@ QString FormatMegabytes(double megabytes) {
 }
 
 QString SummaryLine(const QString& filesWord, qint32 fileCount, double megabytes) {
-    return filesWord + QLatin1Char(' ') + QString::number(fileCount) + QStringLiteral(" (") +
-           FormatMegabytes(megabytes) + QStringLiteral(" MB)");
+    return filesWord + QLatin1Char(' ') + QString::number(fileCount) + QStringLiteral(" (") + FormatMegabytes(megabytes)
+           + QStringLiteral(" MB)");
 }

@@ -49,9 +49,9 @@ void TFormMain::ClearListedFiles() {
     Clearing->EndClearing();
 
     ClearingEngine::AddToTotals(*Registry, deletedFiles, removedDirectories);
-    SetSimpleText(Translate(QStringLiteral("msg2")) + QLatin1Char(' ') + QString::number(deletedFiles) +
-                  QLatin1Char(' ') + Translate(QStringLiteral("msg3")) + QStringLiteral(", ") +
-                  QString::number(removedDirectories) + QLatin1Char(' ') + Translate(QStringLiteral("msg4")));
+    SetSimpleText(Translate(QStringLiteral("msg2")) + QLatin1Char(' ') + QString::number(deletedFiles)
+                  + QLatin1Char(' ') + Translate(QStringLiteral("msg3")) + QStringLiteral(", ")
+                  + QString::number(removedDirectories) + QLatin1Char(' ') + Translate(QStringLiteral("msg4")));
     StatusTicks = 0;
     RefreshFileList();
     QApplication::restoreOverrideCursor();
@@ -73,9 +73,9 @@ qint32 TFormMain::RemoveEmptyDirectories() {
 
 void TFormMain::TimerAutoStartTimer() {
     --CountdownSeconds;
-    SetSimpleText(Translate(QStringLiteral("msg1")) + QLatin1Char(' ') + QString::number(CountdownSeconds) +
-                  QLatin1Char(' ') +
-                  Translate(CountdownSeconds == 1 ? QStringLiteral("second") : QStringLiteral("seconds")));
+    SetSimpleText(Translate(QStringLiteral("msg1")) + QLatin1Char(' ') + QString::number(CountdownSeconds)
+                  + QLatin1Char(' ')
+                  + Translate(CountdownSeconds == 1 ? QStringLiteral("second") : QStringLiteral("seconds")));
     StatusTicks = 0;
     if (CountdownSeconds > 0) return;
     TimerAutoStart.stop();

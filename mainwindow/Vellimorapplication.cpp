@@ -29,8 +29,7 @@ void ReportUncaughtAndAbort() {
         if (const std::exception_ptr current = std::current_exception()) std::rethrow_exception(current);
     } catch (const std::exception& error) {
         line = VellimorApplication::FailureText(&error);
-    } catch (...) {
-    }
+    } catch (...) {}
     WriteLineToStandardError(line);
     std::abort();
 }

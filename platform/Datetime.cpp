@@ -4,7 +4,9 @@ namespace {
 
 constexpr double MillisecondsPerDay = 86'400'000.0;
 
-QDate DateTimeEpoch() { return QDate(1899, 12, 30); }
+QDate DateTimeEpoch() {
+    return QDate(1899, 12, 30);
+}
 
 }  // namespace
 

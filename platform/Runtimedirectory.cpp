@@ -14,13 +14,12 @@ namespace {
 bool IsUsersPrivateDirectory(const std::string& path) {
     struct stat status {};
     return lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode) && status.st_uid == geteuid()
-        && (status.st_mode & 077) == 0;
+           && (status.st_mode & 077) == 0;
 }
 
 std::string CacheHome() {
     const char* cache = std::getenv("XDG_CACHE_HOME");
-    if (cache && cache[0] == '/')
-        return cache;
+    if (cache && cache[0] == '/') return cache;
     const char* home = std::getenv("HOME");
     return home && home[0] == '/' ? std::string(home) + "/.cache" : std::string();
 }
@@ -28,16 +27,14 @@ std::string CacheHome() {
 }  // namespace
 
 void PrepareRuntimeDirectory() {
-    if (const char* value = std::getenv("XDG_RUNTIME_DIR"); value && *value)
-        return;
+    if (const char* value = std::getenv("XDG_RUNTIME_DIR"); value && *value) return;
     const std::string session = "/run/user/" + std::to_string(geteuid());
     if (IsUsersPrivateDirectory(session)) {
         setenv("XDG_RUNTIME_DIR", session.c_str(), 1);
         return;
     }
     const std::string cache = CacheHome();
-    if (cache.empty())
-        return;
+    if (cache.empty()) return;
     const std::string own = cache + "/vellimor-runtime";
     mkdir(cache.c_str(), 0700);  // a new account may have no cache directory yet
     if ((mkdir(own.c_str(), 0700) == 0 || errno == EEXIST) && IsUsersPrivateDirectory(own))

@@ -25,7 +25,6 @@ std::optional<QString> CurrentUserName() {
     while ((error = getpwuid_r(geteuid(), &entry, buffer.data(), buffer.size(), &found)) == ERANGE
            && buffer.size() < MaximumBufferSize)
         buffer.resize(buffer.size() * 2);
-    if (error != 0 || found == nullptr || entry.pw_name == nullptr || entry.pw_name[0] == '\0')
-        return std::nullopt;
+    if (error != 0 || found == nullptr || entry.pw_name == nullptr || entry.pw_name[0] == '\0') return std::nullopt;
     return QString::fromLocal8Bit(entry.pw_name);
 }

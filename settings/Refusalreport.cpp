@@ -37,8 +37,8 @@ void SetLanguageSource(std::function<qint32()> source) {
 }
 
 void Report(const HiveFile::Refusal& refusal) {
-    const QByteArray key = refusal.Path + '\0' + QByteArray::number(refusal.Line) + '\0' +
-                           QByteArray::number(static_cast<int>(refusal.Problem));
+    const QByteArray key = refusal.Path + '\0' + QByteArray::number(refusal.Line) + '\0'
+                           + QByteArray::number(static_cast<int>(refusal.Problem));
     if (Reported().contains(key)) return;
     Reported().insert(key);
     const qint32 language = LanguageSource() ? LanguageSource()() : 0;

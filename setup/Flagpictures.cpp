@@ -63,6 +63,10 @@ QPixmap GermanyFlag(qreal ratio) {
     return QPixmap::fromImage(image);
 }
 
-QIcon UnitedKingdomFlagIcon() { return IconAtEveryRatio(&UnitedKingdomFlag); }
+QIcon UnitedKingdomFlagIcon() {
+    return IconAtEveryRatio(&UnitedKingdomFlag);
+}
 
-QIcon GermanyFlagIcon() { return IconAtEveryRatio(&GermanyFlag); }
+QIcon GermanyFlagIcon() {
+    return IconAtEveryRatio(&GermanyFlag);
+}

@@ -26,14 +26,18 @@ constexpr qsizetype UserNameBufferSize = 50;
 
 TFormLanguageSelect::UserNameSource NameSource = &CurrentUserName;
 
-QString UndefinedUserName() { return u"UNDEFINED"_s; }
+QString UndefinedUserName() {
+    return u"UNDEFINED"_s;
+}
 
 }  // namespace
 
-TFormLanguageSelect::TFormLanguageSelect(QWidget* owner, const QString& productName,
-                                         const QString& keyPath)
-    : QDialog(owner), Form(std::make_unique<Ui::FormLanguageSelect>()), KeyPath(keyPath),
-      ProductName(productName), Registry(this) {
+TFormLanguageSelect::TFormLanguageSelect(QWidget* owner, const QString& productName, const QString& keyPath)
+    : QDialog(owner),
+      Form(std::make_unique<Ui::FormLanguageSelect>()),
+      KeyPath(keyPath),
+      ProductName(productName),
+      Registry(this) {
     Form->setupUi(this);
     SetupComponents();
     ConnectEvents();
@@ -43,8 +47,8 @@ TFormLanguageSelect::TFormLanguageSelect(QWidget* owner, const QString& productN
 TFormLanguageSelect::~TFormLanguageSelect() = default;
 
 void TFormLanguageSelect::SetupComponents() {
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint
-                   | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                   | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setFixedSize(450, 324);
     const QFont memoFont = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     Form->Memo1->setFont(memoFont);
@@ -68,13 +72,11 @@ void TFormLanguageSelect::ConnectEvents() {
     connect(Form->cmdGerman, &QToolButton::clicked, this, &TFormLanguageSelect::cmdGermanClick);
     // toggled, not clicked: Ok follows every change of the box, also from code.
     connect(Form->CheckBox1, &QCheckBox::toggled, this, &TFormLanguageSelect::CheckBox1Click);
-    connect(Form->PageControl1, &QTabWidget::currentChanged, this,
-            &TFormLanguageSelect::PageControl1Change);
+    connect(Form->PageControl1, &QTabWidget::currentChanged, this, &TFormLanguageSelect::PageControl1Change);
 }
 
 int TFormLanguageSelect::ReadStoredLanguage() {
-    if (!Registry.KeyExists(KeyPath))
-        return -1;
+    if (!Registry.KeyExists(KeyPath)) return -1;
     const qint32 stored = Registry.ReadInteger(u"ProgramLanguage"_s);
     return stored == 0 || stored == 1 ? stored : -1;
 }
@@ -95,11 +97,12 @@ void TFormLanguageSelect::ResetDialog() {
     Form->PageControl1->setCurrentIndex(0);
 }
 
-int TFormLanguageSelect::GetSelectedLanguage() const { return SelectedLanguage; }
+int TFormLanguageSelect::GetSelectedLanguage() const {
+    return SelectedLanguage;
+}
 
 void TFormLanguageSelect::BuildAgreementText(QStringList* lines, int language) const {
-    if (lines == nullptr)
-        return;
+    if (lines == nullptr) return;
     if (language == 0)
         lines->append(AgreementText::English(ProductName));
     else if (language == 1)
@@ -122,11 +125,9 @@ void TFormLanguageSelect::ApplyLanguage() {
         Form->PageControl1->setTabText(2, texts->InstructionsPage);
         Form->CheckBox1->setText(texts->Acceptance);
         // The flags show only a picture: a screen reader says which language each picks.
-        Form->cmdEnglish->setAccessibleName(
-            ProgramTexts::Lookup(u"cmdEnglish|AccessibleName"_s, SelectedLanguage));
+        Form->cmdEnglish->setAccessibleName(ProgramTexts::Lookup(u"cmdEnglish|AccessibleName"_s, SelectedLanguage));
         Form->cmdGerman->setAccessibleName(ProgramTexts::Lookup(u"cmdGerman|AccessibleName"_s, SelectedLanguage));
-        const QStringList& instructions =
-            SelectedLanguage == 0 ? InstructionsEnglish : InstructionsGerman;
+        const QStringList& instructions = SelectedLanguage == 0 ? InstructionsEnglish : InstructionsGerman;
         Form->Memo3->setPlainText(instructions.join(u'\n'));
     }
     QStringList agreement;
@@ -137,8 +138,7 @@ void TFormLanguageSelect::ApplyLanguage() {
 QString TFormLanguageSelect::GetWindowsUserName() {
     try {
         const std::optional<QString> name = NameSource();
-        if (name && name->toLocal8Bit().size() < UserNameBufferSize)
-            return *name;
+        if (name && name->toLocal8Bit().size() < UserNameBufferSize) return *name;
     } catch (const std::exception& error) {
         ShowMessage(u"[ELS001] "_s + QString::fromLocal8Bit(error.what()));
     }
@@ -158,8 +158,7 @@ void TFormLanguageSelect::cmdCancelClick() {
     TerminateApplication();
     // The quit comes only once control is back in the application's loop;
     // end the modal run now so that its caller sees the refusal at once.
-    if (isVisible())
-        reject();
+    if (isVisible()) reject();
 }
 
 void TFormLanguageSelect::cmdEnglishClick() {
@@ -174,21 +173,20 @@ void TFormLanguageSelect::cmdGermanClick() {
     ApplyLanguage();
 }
 
-void TFormLanguageSelect::CheckBox1Click() { Form->cmdOk->setEnabled(Form->CheckBox1->isChecked()); }
+void TFormLanguageSelect::CheckBox1Click() {
+    Form->cmdOk->setEnabled(Form->CheckBox1->isChecked());
+}
 
 void TFormLanguageSelect::PageControl1Change(int index) {
-    if (index == 1)
-        Form->CheckBox1->setEnabled(true);
+    if (index == 1) Form->CheckBox1->setEnabled(true);
 }
 
 void TFormLanguageSelect::FormClose() {
-    if (!Form->CheckBox1->isChecked())
-        TerminateApplication();
+    if (!Form->CheckBox1->isChecked()) TerminateApplication();
 }
 
 void TFormLanguageSelect::done(int result) {
-    if (isVisible())
-        FormClose();
+    if (isVisible()) FormClose();
     QDialog::done(result);
 }
 
@@ -203,6 +201,5 @@ void TFormLanguageSelect::keyPressEvent(QKeyEvent* event) {
 
 void TFormLanguageSelect::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    if (const QScreen* shown = screen())
-        move(shown->availableGeometry().center() - rect().center());
+    if (const QScreen* shown = screen()) move(shown->availableGeometry().center() - rect().center());
 }

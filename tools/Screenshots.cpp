@@ -26,9 +26,8 @@ void FillTemporaryDirectory(const QDir& temp) {
         const char* path;
         qint64 size;
     } files[] = {
-        {"session-backup.tar", 1843200},     {"install.log", 18342},
-        {"thumbnails/photo-0001.png", 48213}, {"thumbnails/photo-0002.png", 51977},
-        {"build-cache/parser.o", 734208},     {"build-cache/lexer.o", 402944},
+        {"session-backup.tar", 1843200},      {"install.log", 18342},           {"thumbnails/photo-0001.png", 48213},
+        {"thumbnails/photo-0002.png", 51977}, {"build-cache/parser.o", 734208}, {"build-cache/lexer.o", 402944},
         {"print-job-17.pdf", 268411},
     };
     for (const auto& file : files) {
@@ -42,10 +41,10 @@ void FillTemporaryDirectory(const QDir& temp) {
 QStringList InstructionLines(TFormMain& window, qint32 language) {
     const qint32 remembered = window.Language;
     window.Language = language;
-    QStringList lines{window.Translate(QStringLiteral("Instructions_L1")), QString(),
-                      window.Translate(QStringLiteral("Instructions_L2")), QString(),
-                      window.Translate(QStringLiteral("Instructions_L3")),
-                      window.Translate(QStringLiteral("Instructions_L4"))};
+    QStringList lines{
+        window.Translate(QStringLiteral("Instructions_L1")), QString(),
+        window.Translate(QStringLiteral("Instructions_L2")), QString(),
+        window.Translate(QStringLiteral("Instructions_L3")), window.Translate(QStringLiteral("Instructions_L4"))};
     window.Language = remembered;
     return lines;
 }
@@ -71,7 +70,8 @@ int main(int argc, char* argv[]) {
     // own. A directory that holds anything is refused, so that nothing real
     // is ever listed.
     const QDir temp(qEnvironmentVariable("TMPDIR"));
-    if (!temp.isAbsolute() || !temp.exists() || !temp.isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+    if (!temp.isAbsolute() || !temp.exists()
+        || !temp.isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
         std::fputs("TMPDIR must name an empty directory: run this through tools/screenshots.sh\n", stderr);
         return 1;
     }

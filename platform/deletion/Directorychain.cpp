@@ -16,13 +16,11 @@ namespace {
 // when it returns false.
 template <typename Visit>
 void ForEachName(std::string_view relative, Visit visit) {
-    if (relative.empty())
-        return;
+    if (relative.empty()) return;
     std::size_t start = 0;
     for (;;) {
         const std::size_t slash = relative.find('/', start);
-        if (!visit(relative.substr(start, slash - start)) || slash == std::string_view::npos)
-            return;
+        if (!visit(relative.substr(start, slash - start)) || slash == std::string_view::npos) return;
         start = slash + 1;
     }
 }
@@ -37,8 +35,7 @@ DirectoryChain::~DirectoryChain() {
 }
 
 DirectoryChain::Resolved DirectoryChain::Resolve(std::string_view relative) {
-    if (rootFd_ < 0)
-        return {};
+    if (rootFd_ < 0) return {};
     const std::size_t common = CommonDepth(relative);
     DropDeeperThan(common);
     names_.resize(common);
@@ -47,28 +44,23 @@ DirectoryChain::Resolved DirectoryChain::Resolve(std::string_view relative) {
     bool failed = false;
     std::size_t depth = 0;
     ForEachName(relative, [&](std::string_view name) {
-        if (++depth <= start)
-            return true;
-        if (depth > common)
-            names_.emplace_back(name);
+        if (++depth <= start) return true;
+        if (depth > common) names_.emplace_back(name);
         const int parentFd = DeepestFd();
-        if (Descend(depth))
-            return true;
+        if (Descend(depth)) return true;
         result = Failure(parentFd, names_[depth - 1]);
         names_.resize(depth - 1);
         failed = true;
         return false;
     });
-    if (!failed)
-        result.fd = DeepestFd();
+    if (!failed) result.fd = DeepestFd();
     return result;
 }
 
 std::size_t DirectoryChain::CommonDepth(std::string_view relative) const {
     std::size_t depth = 0;
     ForEachName(relative, [&](std::string_view name) {
-        if (depth >= names_.size() || names_[depth] != name)
-            return false;
+        if (depth >= names_.size() || names_[depth] != name) return false;
         ++depth;
         return true;
     });
@@ -84,8 +76,7 @@ void DirectoryChain::DropDeeperThan(std::size_t depth) {
 
 bool DirectoryChain::Descend(std::size_t depth) {
     const int fd = OpenBelow(DeepestFd(), names_[depth - 1]);
-    if (fd < 0)
-        return false;
+    if (fd < 0) return false;
     open_.push_back({depth, fd});
     Thin();
     return true;
@@ -109,13 +100,11 @@ int DirectoryChain::OpenBelow(int parentFd, const std::string& name) {
 void DirectoryChain::Thin() {
     for (;;) {
         const auto above = open_.end() - std::ptrdiff_t(std::min(window_, open_.size()));
-        const auto off = std::stable_partition(open_.begin(), above, [&](const Level& level) {
-            return level.depth % stride_ == 0;
-        });
+        const auto off =
+            std::stable_partition(open_.begin(), above, [&](const Level& level) { return level.depth % stride_ == 0; });
         std::for_each(off, above, [](const Level& level) { close(level.fd); });
         open_.erase(off, above);
-        if (open_.size() <= window_ + anchors_)
-            return;
+        if (open_.size() <= window_ + anchors_) return;
         stride_ *= 2;
     }
 }
@@ -128,8 +117,7 @@ DirectoryChain::Resolved DirectoryChain::Failure(int parentFd, const std::string
     } else if (error == ENOTDIR) {
         // A link may lead to the listed entry; anything else means it is not there.
         struct stat status {};
-        result.absent = fstatat(parentFd, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0
-            && !S_ISLNK(status.st_mode);
+        result.absent = fstatat(parentFd, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISLNK(status.st_mode);
     }
     errno = error;
     return result;

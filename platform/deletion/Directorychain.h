@@ -9,13 +9,11 @@ namespace platform {
 
 // Opens directories below a root one component at a time, never following a
 // symbolic link and never onto another mount, so a directory swapped for a
-// link or a mount point makes the lookup fail instead of reaching elsewhere. Part of the last chain of directories stays
-// open: consecutive files of one directory, and its subdirectories and
-// siblings, cost no further lookups. At most `descriptors` are held, whatever
-// the depth: the deepest levels, and a few evenly spaced ones above them from
-// which a walk back up a deep tree opens its way down again.
-// Resolving a directory's parent releases the directory itself, so a directory
-// removed after that is never reached through a stale descriptor.
+// link or a mount point makes the lookup fail instead of reaching elsewhere. Part of the last chain of directories
+// stays open: consecutive files of one directory, and its subdirectories and siblings, cost no further lookups. At most
+// `descriptors` are held, whatever the depth: the deepest levels, and a few evenly spaced ones above them from which a
+// walk back up a deep tree opens its way down again. Resolving a directory's parent releases the directory itself, so a
+// directory removed after that is never reached through a stale descriptor.
 class DirectoryChain {
 public:
     struct Resolved {
@@ -49,9 +47,9 @@ private:
     int DeepestFd() const { return open_.empty() ? rootFd_ : open_.back().fd; }
 
     int rootFd_;
-    std::size_t window_;   // the deepest levels, always held
-    std::size_t anchors_;  // at most this many levels above them
-    std::size_t stride_ = 1;  // held levels above the window are multiples of it
+    std::size_t window_;              // the deepest levels, always held
+    std::size_t anchors_;             // at most this many levels above them
+    std::size_t stride_ = 1;          // held levels above the window are multiples of it
     std::vector<std::string> names_;  // the chain, one name per depth
     std::vector<Level> open_;         // the held levels, shallowest first
 };

@@ -34,8 +34,7 @@ private:
 RemovalSchedule::RemovalSchedule(const std::vector<std::string_view>& paths)
     : parent_(paths.size(), None), pending_(paths.size(), 0), unfinished_(paths.size()) {
     std::unordered_map<std::string_view, std::size_t> index;
-    for (std::size_t i = 0; i < paths.size(); ++i)
-        usable_ = index.emplace(paths[i], i).second && usable_;
+    for (std::size_t i = 0; i < paths.size(); ++i) usable_ = index.emplace(paths[i], i).second && usable_;
     for (std::size_t i = 0; i < paths.size(); ++i) {
         const auto parent = index.find(paths[i].substr(0, paths[i].rfind('/')));
         if (parent != index.end() && parent->second != i) {
@@ -44,8 +43,7 @@ RemovalSchedule::RemovalSchedule(const std::vector<std::string_view>& paths)
         }
     }
     for (std::size_t i = 0; i < paths.size(); ++i)
-        if (pending_[i] == 0)
-            ready_.push_back(i);
+        if (pending_[i] == 0) ready_.push_back(i);
 }
 
 std::size_t RemovalSchedule::Next(std::size_t finished) {
@@ -53,10 +51,8 @@ std::size_t RemovalSchedule::Next(std::size_t finished) {
     if (finished != None) {
         --unfinished_;
         const std::size_t parent = parent_[finished];
-        if (parent != None && --pending_[parent] == 0)
-            return parent;
-        if (unfinished_ == 0)
-            allDone_.notify_all();
+        if (parent != None && --pending_[parent] == 0) return parent;
+        if (unfinished_ == 0) allDone_.notify_all();
     }
     // Whatever another thread still holds can only make its own parent ready, which it takes itself.
     if (ready_.empty()) {
@@ -82,12 +78,10 @@ std::vector<bool> FileDeleter::RemoveDirectories(const std::vector<std::string_v
     };
     RemovalSchedule schedule(paths);
     if (!schedule.Usable() || ThreadsFor(paths.size()) == 1) {
-        for (std::size_t i = paths.size(); i-- > 0;)
-            tryOne(chain_, i);
+        for (std::size_t i = paths.size(); i-- > 0;) tryOne(chain_, i);
     } else {
         RunOnThreads(ThreadsFor(paths.size()), [&](DirectoryChain& chain) {
-            for (std::size_t i = schedule.Next(None); i != None; i = schedule.Next(i))
-                tryOne(chain, i);
+            for (std::size_t i = schedule.Next(None); i != None; i = schedule.Next(i)) tryOne(chain, i);
         });
     }
     return std::vector<bool>(removed.begin(), removed.end());

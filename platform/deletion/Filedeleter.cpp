@@ -19,8 +19,7 @@ namespace {
 // Directory descriptors each chain may hold: a few, fewer under a low limit.
 std::size_t ChainDescriptors() {
     rlimit limit{};
-    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
-        return 16;
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 16;
     return std::clamp<std::size_t>(limit.rlim_cur / 4, 2, 16);
 }
 
@@ -34,12 +33,12 @@ std::mutex OwnerWriteMutex;
 template <typename Attempt>
 bool RetryWithOwnerWrite(int directoryFd, int rootFd, Attempt attempt) {
     const std::lock_guard lock(OwnerWriteMutex);
-    struct stat status {}, root {};
+    struct stat status {
+    }, root{};
     if (fstat(directoryFd, &status) != 0 || fstat(rootFd, &root) != 0 || status.st_uid != geteuid()
         || (status.st_mode & S_IWUSR) || (status.st_dev == root.st_dev && status.st_ino == root.st_ino))
         return false;
-    if (fchmod(directoryFd, (status.st_mode & 07777) | S_IWUSR) != 0)
-        return false;
+    if (fchmod(directoryFd, (status.st_mode & 07777) | S_IWUSR) != 0) return false;
     const bool done = attempt();
     fchmod(directoryFd, status.st_mode & 07777);
     return done;
@@ -47,8 +46,7 @@ bool RetryWithOwnerWrite(int directoryFd, int rootFd, Attempt attempt) {
 
 bool IsEmptyDirectory(int parentFd, const std::string& name) {
     const int fd = openat(parentFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return false;
+    if (fd < 0) return false;
     DIR* directory = fdopendir(fd);
     if (directory == nullptr) {
         close(fd);
@@ -97,10 +95,8 @@ bool FileDeleter::IsUsers(const ListedPath& listed, const struct stat& status, c
 
 bool FileDeleter::FileExists(std::string_view path) {
     const auto listed = SplitListedPath(tempDirectory_, path);
-    if (!listed)
-        return !path.empty();
-    if (listed->name.empty())
-        return false;  // the temporary directory itself
+    if (!listed) return !path.empty();
+    if (listed->name.empty()) return false;  // the temporary directory itself
     struct stat status {};
     const Lookup found = Find(chain_, *listed, std::string(listed->name), status);
     return found.state == Lookup::Found ? !S_ISDIR(status.st_mode) : found.state == Lookup::Unknown;
@@ -118,13 +114,10 @@ bool FileDeleter::DeleteListedFile(std::string_view path) {
 
 bool FileDeleter::DirectoryExists(std::string_view path) {
     const auto listed = SplitListedPath(tempDirectory_, path);
-    if (!listed)
-        return false;
-    if (listed->name.empty())
-        return rootFd_ >= 0;
+    if (!listed) return false;
+    if (listed->name.empty()) return rootFd_ >= 0;
     struct stat status {};
-    return Find(chain_, *listed, std::string(listed->name), status).state == Lookup::Found
-        && S_ISDIR(status.st_mode);
+    return Find(chain_, *listed, std::string(listed->name), status).state == Lookup::Found && S_ISDIR(status.st_mode);
 }
 
 bool FileDeleter::RemoveDirectory(std::string_view path) {
@@ -134,26 +127,22 @@ bool FileDeleter::RemoveDirectory(std::string_view path) {
 
 bool FileDeleter::Remove(DirectoryChain& chain, std::string_view path) {
     const auto listed = SplitListedPath(tempDirectory_, path);
-    if (!listed || listed->name.empty())
-        return false;
+    if (!listed || listed->name.empty()) return false;
     const std::string name(listed->name);
     struct stat status {};
     const Lookup found = Find(chain, *listed, name, status);
-    if (found.state != Lookup::Found || !S_ISDIR(status.st_mode) || !IsUsers(*listed, status, found))
-        return false;
+    if (found.state != Lookup::Found || !S_ISDIR(status.st_mode) || !IsUsers(*listed, status, found)) return false;
     if (!inUse_->Available()) {
         ++undecided_;  // without /proc nothing tells whether a process works in the directory
         return false;
     }
-    if (inUse_->HoldsDirectory(status))
-        return false;
-    if (unlinkat(found.parentFd, name.c_str(), AT_REMOVEDIR) == 0)
-        return true;
+    if (inUse_->HoldsDirectory(status)) return false;
+    if (unlinkat(found.parentFd, name.c_str(), AT_REMOVEDIR) == 0) return true;
     // As for files: an emptied directory inside the user's own read-only
     // directory goes once that directory has owner write permission.
-    return errno == EACCES && IsEmptyDirectory(found.parentFd, name) && RetryWithOwnerWrite(found.parentFd, rootFd_, [&] {
-               return unlinkat(found.parentFd, name.c_str(), AT_REMOVEDIR) == 0;
-           });
+    return errno == EACCES && IsEmptyDirectory(found.parentFd, name)
+           && RetryWithOwnerWrite(found.parentFd, rootFd_,
+                                  [&] { return unlinkat(found.parentFd, name.c_str(), AT_REMOVEDIR) == 0; });
 }
 
 // An entry not found below held directories is looked up once more from the
@@ -166,10 +155,8 @@ FileDeleter::Lookup FileDeleter::Find(DirectoryChain& chain, const ListedPath& l
         if (parent.fd >= 0 && LookAt(parent.fd, name.c_str(), status, mountId))
             return {Lookup::Found, parent.fd, mountId};
         const bool absent = parent.fd >= 0 ? errno == ENOENT : parent.absent;
-        if (!absent)
-            return {Lookup::Unknown, -1};
-        if (!again)
-            return {Lookup::Absent, -1};
+        if (!absent) return {Lookup::Unknown, -1};
+        if (!again) return {Lookup::Absent, -1};
         chain.Release();
     }
 }
@@ -177,27 +164,19 @@ FileDeleter::Lookup FileDeleter::Find(DirectoryChain& chain, const ListedPath& l
 // A directory in the way counts as no file, as the clearing treats it as gone.
 FileDeleter::Outcome FileDeleter::Delete(DirectoryChain& chain, std::string_view path, bool retryWritable) {
     const auto listed = SplitListedPath(tempDirectory_, path);
-    if (!listed || listed->name.empty())
-        return Outcome::Kept;
+    if (!listed || listed->name.empty()) return Outcome::Kept;
     const std::string name(listed->name);
     struct stat status {};
     const Lookup found = Find(chain, *listed, name, status);
-    if (found.state != Lookup::Found)
-        return found.state == Lookup::Absent ? Outcome::Absent : Outcome::Kept;
-    if (S_ISDIR(status.st_mode))
-        return Outcome::Absent;
-    if (!IsUsers(*listed, status, found))
-        return Outcome::Kept;
+    if (found.state != Lookup::Found) return found.state == Lookup::Absent ? Outcome::Absent : Outcome::Kept;
+    if (S_ISDIR(status.st_mode)) return Outcome::Absent;
+    if (!IsUsers(*listed, status, found)) return Outcome::Kept;
     const InUseCheck check(found.parentFd, name, status, *inUse_, std::string(path));
-    if (check.Result() == InUseCheck::Verdict::Undecided)
-        ++undecided_;
-    if (!check.StillFree())
-        return Outcome::Kept;
-    if (unlinkat(found.parentFd, name.c_str(), 0) == 0)
-        return Outcome::Removed;
+    if (check.Result() == InUseCheck::Verdict::Undecided) ++undecided_;
+    if (!check.StillFree()) return Outcome::Kept;
+    if (unlinkat(found.parentFd, name.c_str(), 0) == 0) return Outcome::Removed;
     const int error = errno;
-    if (error == ENOENT)
-        return Outcome::Absent;
+    if (error == ENOENT) return Outcome::Absent;
     // Only a directory that lacks write permission warrants a second attempt,
     // never an immutable or append-only file (EPERM).
     const bool removed = retryWritable && error == EACCES && RetryWithOwnerWrite(found.parentFd, rootFd_, [&] {
@@ -207,8 +186,7 @@ FileDeleter::Outcome FileDeleter::Delete(DirectoryChain& chain, std::string_view
 }
 
 void FileDeleter::TakeSnapshotOnce() {
-    if (!inUse_)
-        inUse_ = InUseSnapshot::Take();
+    if (!inUse_) inUse_ = InUseSnapshot::Take();
 }
 
 }  // namespace platform

@@ -82,8 +82,7 @@ void FileDeleter::RunOnThreads(std::size_t threads, const std::function<void(Dir
         // Fewer helpers: the others and this thread share the work.
     }
     work(chain_);
-    for (std::thread& helper : helpers)
-        helper.join();
+    for (std::thread& helper : helpers) helper.join();
 }
 
 }  // namespace platform

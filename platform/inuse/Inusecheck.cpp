@@ -41,16 +41,15 @@ InUseCheck::Verdict InUseCheck::CheckRegularFile(int directoryFd, const std::str
         state = lease_.emplace(directoryFd, name.c_str()).Result();
     }
     switch (state) {
-    case WriteLease::State::InUse:
-        return Verdict::InUse;
-    case WriteLease::State::Gone:
-        return Verdict::Free;  // the deletion finds it gone
-    case WriteLease::State::Unavailable:
-        if (!snapshot.Available())
-            return Verdict::Undecided;
-        break;
-    case WriteLease::State::Granted:
-        break;
+        case WriteLease::State::InUse:
+            return Verdict::InUse;
+        case WriteLease::State::Gone:
+            return Verdict::Free;  // the deletion finds it gone
+        case WriteLease::State::Unavailable:
+            if (!snapshot.Available()) return Verdict::Undecided;
+            break;
+        case WriteLease::State::Granted:
+            break;
     }
     return IsLockFileName(name) ? CheckLockFile(directoryFd, name) : Verdict::Free;
 }
@@ -59,18 +58,15 @@ InUseCheck::Verdict InUseCheck::CheckRegularFile(int directoryFd, const std::str
 InUseCheck::Verdict InUseCheck::CheckLockFile(int directoryFd, const std::string& name) const {
     int fd = lease_->Descriptor();
     const bool own = fd < 0;
-    if (own)
-        fd = openat(directoryFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (own) fd = openat(directoryFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     const auto live = fd >= 0 ? NamesLiveProcess(fd) : std::nullopt;
-    if (own && fd >= 0)
-        close(fd);
+    if (own && fd >= 0) close(fd);
     // One that cannot be read may name a live process: it stays.
     return live && !*live ? Verdict::Free : Verdict::InUse;
 }
 
 bool InUseCheck::StillFree() const {
-    if (verdict_ != Verdict::Free)
-        return false;
+    if (verdict_ != Verdict::Free) return false;
     return !lease_ || lease_->Result() != WriteLease::State::Granted || lease_->StillExclusive();
 }
 

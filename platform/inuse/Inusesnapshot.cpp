@@ -20,23 +20,22 @@ namespace {
 constexpr int DirectoryFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 
 bool IsNumber(const char* name) {
-    return *name && std::all_of(name, name + std::char_traits<char>::length(name),
-                                [](unsigned char c) { return std::isdigit(c); });
+    return *name && std::all_of(name, name + std::char_traits<char>::length(name), [](unsigned char c) {
+        return std::isdigit(c);
+    });
 }
 
 // Calls `visit(name)` for each entry of the directory `name` below `parentFd`.
 template <typename Visit>
 void ForEachEntry(int parentFd, const char* name, Visit visit) {
     const int fd = openat(parentFd, name, DirectoryFlags);
-    if (fd < 0)
-        return;
+    if (fd < 0) return;
     DIR* directory = fdopendir(fd);
     if (!directory) {
         close(fd);
         return;
     }
-    while (const dirent* entry = readdir(directory))
-        visit(dirfd(directory), entry->d_name);
+    while (const dirent* entry = readdir(directory)) visit(dirfd(directory), entry->d_name);
     closedir(directory);
 }
 
@@ -45,8 +44,7 @@ void ForEachLine(std::string_view text, Visit visit) {
     while (!text.empty()) {
         const std::size_t end = text.find('\n');
         visit(text.substr(0, end));
-        if (end == std::string_view::npos)
-            return;
+        if (end == std::string_view::npos) return;
         text.remove_prefix(end + 1);
     }
 }
@@ -68,8 +66,7 @@ void SortUnique(std::vector<Id>& ids) {
 InUseSnapshot InUseSnapshot::Take() {
     InUseSnapshot snapshot;
     const int procFd = open("/proc", DirectoryFlags);
-    if (procFd < 0)
-        return snapshot;
+    if (procFd < 0) return snapshot;
     snapshot.available_ = IsProcFileSystem(procFd);
     if (!snapshot.available_) {
         close(procFd);
@@ -78,8 +75,7 @@ InUseSnapshot InUseSnapshot::Take() {
     // Our own process is included: it holds only directories open while clearing,
     // and a listed file it did hold would be in use as much as any other's.
     ForEachEntry(procFd, ".", [&](int, const char* name) {
-        if (IsNumber(name))
-            snapshot.AddProcess(procFd, name);
+        if (IsNumber(name)) snapshot.AddProcess(procFd, name);
     });
     snapshot.AddListeningSockets(procFd);
     close(procFd);
@@ -92,7 +88,7 @@ InUseSnapshot InUseSnapshot::Take() {
 bool InUseSnapshot::Contains(const struct stat& status) const {
     const SocketId socket{status.st_dev, static_cast<std::uint32_t>(status.st_ino)};
     return Contains(status.st_dev, status.st_ino)
-        || (S_ISSOCK(status.st_mode) && std::binary_search(sockets_.begin(), sockets_.end(), socket));
+           || (S_ISSOCK(status.st_mode) && std::binary_search(sockets_.begin(), sockets_.end(), socket));
 }
 
 bool InUseSnapshot::Contains(dev_t device, ino_t inode) const {
@@ -105,8 +101,7 @@ bool InUseSnapshot::HoldsDirectory(const struct stat& status) const {
 
 void InUseSnapshot::AddProcess(int procFd, const char* pid) {
     const int processFd = openat(procFd, pid, DirectoryFlags);
-    if (processFd < 0)
-        return;
+    if (processFd < 0) return;
     AddOpenFiles(processFd, std::to_string(getpid()) == pid);
     AddMappedFiles(processFd);
     AddWorkingDirectories(processFd);
@@ -119,8 +114,7 @@ void InUseSnapshot::AddProcess(int procFd, const char* pid) {
 void InUseSnapshot::AddOpenFiles(int processFd, bool ownProcess) {
     ForEachEntry(processFd, "fd", [&](int fdDirectory, const char* name) {
         struct stat status {};
-        if (!IsNumber(name) || fstatat(fdDirectory, name, &status, 0) != 0)
-            return;
+        if (!IsNumber(name) || fstatat(fdDirectory, name, &status, 0) != 0) return;
         if (!S_ISDIR(status.st_mode))
             ids_.emplace_back(status.st_dev, status.st_ino);
         else if (!ownProcess)
@@ -131,18 +125,15 @@ void InUseSnapshot::AddOpenFiles(int processFd, bool ownProcess) {
 void InUseSnapshot::AddWorkingDirectories(int processFd) {
     for (const char* link : {"cwd", "root"}) {
         struct stat status {};
-        if (fstatat(processFd, link, &status, 0) == 0)
-            directories_.emplace_back(status.st_dev, status.st_ino);
+        if (fstatat(processFd, link, &status, 0) == 0) directories_.emplace_back(status.st_dev, status.st_ino);
     }
 }
 
 void InUseSnapshot::AddMappedFiles(int processFd) {
     const auto maps = ReadProcFile(processFd, "maps");
-    if (!maps)
-        return;
+    if (!maps) return;
     ForEachLine(*maps, [&](std::string_view line) {
-        if (const auto id = MappedFile(line))
-            ids_.push_back(*id);
+        if (const auto id = MappedFile(line)) ids_.push_back(*id);
     });
 }
 
@@ -155,8 +146,7 @@ void InUseSnapshot::AddListeningSockets(int procFd) {
         return;
     }
     const auto sockets = ReadProcFile(procFd, "net/unix");
-    if (!sockets)
-        return;
+    if (!sockets) return;
     ForEachLine(*sockets, [&](std::string_view line) {
         const auto path = ListeningSocketPath(line);
         struct stat status {};

@@ -37,8 +37,8 @@ private:
     void AddMappedFiles(int processFd);
     void AddListeningSockets(int procFd);
 
-    std::vector<FileId> ids_;  // sorted once taken
-    std::vector<SocketId> sockets_;  // listening socket files, sorted once taken
+    std::vector<FileId> ids_;          // sorted once taken
+    std::vector<SocketId> sockets_;    // listening socket files, sorted once taken
     std::vector<FileId> directories_;  // sorted once taken
     bool available_ = false;
 };

@@ -54,14 +54,11 @@ std::optional<pid_t> LockFileProcess(std::string_view content) {
 
 std::optional<bool> NamesLiveProcess(int fd) {
     struct stat status {};
-    if (fstat(fd, &status) != 0)
-        return std::nullopt;
-    if (status.st_size > static_cast<off_t>(MaxLockFileSize))
-        return false;
+    if (fstat(fd, &status) != 0) return std::nullopt;
+    if (status.st_size > static_cast<off_t>(MaxLockFileSize)) return false;
     char buffer[MaxLockFileSize];
     const ssize_t got = pread(fd, buffer, sizeof buffer, 0);
-    if (got < 0)
-        return std::nullopt;
+    if (got < 0) return std::nullopt;
     const auto pid = LockFileProcess(std::string_view(buffer, static_cast<std::size_t>(got)));
     return pid && IsAlive(*pid);
 }

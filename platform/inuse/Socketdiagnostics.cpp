@@ -41,8 +41,7 @@ void AddSocketFile(const nlmsghdr* header, SocketFiles& files) {
     int length = static_cast<int>(header->nlmsg_len - NLMSG_LENGTH(sizeof *socket));
     for (auto* attribute = reinterpret_cast<const rtattr*>(socket + 1); RTA_OK(attribute, length);
          attribute = RTA_NEXT(attribute, length)) {
-        if (attribute->rta_type != UNIX_DIAG_VFS || RTA_PAYLOAD(attribute) < sizeof(unix_diag_vfs))
-            continue;
+        if (attribute->rta_type != UNIX_DIAG_VFS || RTA_PAYLOAD(attribute) < sizeof(unix_diag_vfs)) continue;
         const auto* file = static_cast<const unix_diag_vfs*>(RTA_DATA(attribute));
         files.emplace_back(UserDevice(file->udiag_vfs_dev), file->udiag_vfs_ino);
     }
@@ -54,19 +53,14 @@ bool ReadAnswer(int fd, SocketFiles& files) {
     for (;;) {
         // MSG_TRUNC: the length of the whole message, so that a cut one is noticed.
         const ssize_t received = recv(fd, buffer.data(), buffer.size(), MSG_TRUNC);
-        if (received < 0 && errno == EINTR)
-            continue;
-        if (received <= 0 || static_cast<std::size_t>(received) > buffer.size())
-            return false;
+        if (received < 0 && errno == EINTR) continue;
+        if (received <= 0 || static_cast<std::size_t>(received) > buffer.size()) return false;
         int length = static_cast<int>(received);
         for (auto* header = reinterpret_cast<const nlmsghdr*>(buffer.data()); NLMSG_OK(header, length);
              header = NLMSG_NEXT(header, length)) {
-            if (header->nlmsg_type == NLMSG_DONE)
-                return true;
-            if (header->nlmsg_type == NLMSG_ERROR || (header->nlmsg_flags & NLM_F_DUMP_INTR))
-                return false;
-            if (header->nlmsg_type == SOCK_DIAG_BY_FAMILY)
-                AddSocketFile(header, files);
+            if (header->nlmsg_type == NLMSG_DONE) return true;
+            if (header->nlmsg_type == NLMSG_ERROR || (header->nlmsg_flags & NLM_F_DUMP_INTR)) return false;
+            if (header->nlmsg_type == SOCK_DIAG_BY_FAMILY) AddSocketFile(header, files);
         }
     }
 }
@@ -75,13 +69,11 @@ bool ReadAnswer(int fd, SocketFiles& files) {
 
 std::optional<std::vector<std::pair<dev_t, std::uint32_t>>> ListeningSocketFiles() {
     const int fd = socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
-    if (fd < 0)
-        return std::nullopt;
+    if (fd < 0) return std::nullopt;
     SocketFiles files;
     const bool complete = SendListeningRequest(fd) && ReadAnswer(fd, files);
     close(fd);
-    if (!complete)
-        return std::nullopt;
+    if (!complete) return std::nullopt;
     return files;
 }
 

@@ -20,8 +20,7 @@ void IgnoreLeaseBreakSignal() {
     static std::once_flag once;
     std::call_once(once, [] {
         struct sigaction current {};
-        if (sigaction(SIGIO, nullptr, &current) != 0 || current.sa_handler != SIG_DFL)
-            return;
+        if (sigaction(SIGIO, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) return;
         struct sigaction ignore {};
         ignore.sa_handler = IgnoreSignal;
         ignore.sa_flags = SA_RESTART;
@@ -51,10 +50,8 @@ WriteLease::WriteLease(int directoryFd, const char* name) {
 }
 
 WriteLease::~WriteLease() {
-    if (fd_ < 0)
-        return;
-    if (state_ == State::Granted)
-        fcntl(fd_, F_SETLEASE, F_UNLCK);
+    if (fd_ < 0) return;
+    if (state_ == State::Granted) fcntl(fd_, F_SETLEASE, F_UNLCK);
     close(fd_);
 }
 

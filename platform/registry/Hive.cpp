@@ -22,8 +22,8 @@ auto FindIn(Values& values, const QString& name) -> decltype(&values.front()) {
 
 template <typename Keys>
 auto FindIn(Keys& keys, const QStringList& path) -> decltype(&keys.front()) {
-    const auto found = std::find_if(keys.begin(), keys.end(),
-                                    [&](const HiveKey& key) { return SameKeyPath(key.Path, path); });
+    const auto found =
+        std::find_if(keys.begin(), keys.end(), [&](const HiveKey& key) { return SameKeyPath(key.Path, path); });
     return found == keys.end() ? nullptr : &*found;
 }
 
@@ -59,8 +59,9 @@ const HiveKey* Hive::FindKey(const QStringList& path) const {
 }
 
 bool Hive::KeyExists(const QStringList& path) const {
-    return path.isEmpty() || std::any_of(Entries.begin(), Entries.end(),
-                                         [&](const HiveKey& key) { return IsAtOrBelow(key.Path, path); });
+    return path.isEmpty() || std::any_of(Entries.begin(), Entries.end(), [&](const HiveKey& key) {
+               return IsAtOrBelow(key.Path, path);
+           });
 }
 
 void Hive::CreateKey(const QStringList& path) {

@@ -19,7 +19,7 @@ struct RegistryValue {
 };
 
 struct HiveKey {
-    QStringList Path;  // components below the hive's root; empty: the root
+    QStringList Path;             // components below the hive's root; empty: the root
     QList<RegistryValue> Values;  // in the order they were first written
 
     RegistryValue* FindValue(const QString& name);

@@ -57,13 +57,13 @@ struct Current {
 
 HiveProblem ProblemOf(AtomicFile::ReadFailure failure) {
     switch (failure) {
-    case AtomicFile::ReadFailure::NotAFile:
-        return HiveProblem::NotAFile;
-    case AtomicFile::ReadFailure::TooLarge:
-        return HiveProblem::TooLarge;
-    case AtomicFile::ReadFailure::CannotOpen:
-    case AtomicFile::ReadFailure::CannotRead:
-        break;
+        case AtomicFile::ReadFailure::NotAFile:
+            return HiveProblem::NotAFile;
+        case AtomicFile::ReadFailure::TooLarge:
+            return HiveProblem::TooLarge;
+        case AtomicFile::ReadFailure::CannotOpen:
+        case AtomicFile::ReadFailure::CannotRead:
+            break;
     }
     return HiveProblem::Unreadable;
 }
@@ -135,7 +135,7 @@ HiveFile::UpdateResult UpdateHive(const std::function<bool(Hive&)>& change, Hive
     if (current->Contents && current->Contents->Bytes == text) return UpdateResult::Done;
     if (text.size() > kMaximumSize) return UpdateResult::WriteFailed;
     return AtomicFile::Replace(current->Path, text, OwnershipFor(*current)) ? UpdateResult::Done
-                                                                             : UpdateResult::WriteFailed;
+                                                                            : UpdateResult::WriteFailed;
 }
 
 }  // namespace

@@ -3,11 +3,11 @@
 // Why the hive file cannot be used: the file as a whole, or one of its lines.
 enum class HiveProblem {
     // The file as a whole.
-    Unreadable,        // it cannot be opened or read
-    NotAFile,          // a directory, FIFO, device, ...
-    BrokenLink,        // a symbolic link to nothing, or in a circle
-    TooLarge,          // larger than the program ever writes
-    NoFolder,          // its directory cannot be reached or made
+    Unreadable,  // it cannot be opened or read
+    NotAFile,    // a directory, FIFO, device, ...
+    BrokenLink,  // a symbolic link to nothing, or in a circle
+    TooLarge,    // larger than the program ever writes
+    NoFolder,    // its directory cannot be reached or made
     // One line.
     NotUtf8,           // bytes that are no UTF-8 text
     ControlCharacter,  // a zero byte or a carriage return that ends no line

@@ -162,7 +162,8 @@ std::optional<QString> LineText(QByteArray bytes, HiveProblem& problem) {
         return std::nullopt;
     }
     // Strict UTF-8; a U+FEFF here is a character, not a byte-order mark to drop.
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    QStringDecoder decoder(QStringDecoder::Utf8,
+                           QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     QString text = decoder.decode(bytes);
     if (decoder.hasError()) {
         problem = HiveProblem::NotUtf8;
@@ -186,12 +187,13 @@ QString TextOf(const QByteArray& data) {
 
 QString DataText(const RegistryValue& value) {
     switch (value.Type) {
-    case RegistryType::REG_SZ:
-        return Quote(TextOf(value.Data));
-    case RegistryType::REG_DWORD:
-        return kDword + QStringLiteral("%1").arg(qFromLittleEndian<quint32>(value.Data.constData()), 8, 16, QChar(u'0'));
-    case RegistryType::REG_BINARY:
-        break;
+        case RegistryType::REG_SZ:
+            return Quote(TextOf(value.Data));
+        case RegistryType::REG_DWORD:
+            return kDword
+                   + QStringLiteral("%1").arg(qFromLittleEndian<quint32>(value.Data.constData()), 8, 16, QChar(u'0'));
+        case RegistryType::REG_BINARY:
+            break;
     }
     QStringList pairs;
     for (char byte : value.Data) pairs << QStringLiteral("%1").arg(static_cast<quint8>(byte), 2, 16, QChar(u'0'));

@@ -8,8 +8,7 @@
 // message names the value and is German whatever the interface language.
 class ERegistryException : public std::runtime_error {
 public:
-    explicit ERegistryException(const QString& message)
-        : std::runtime_error(message.toStdString()), Text(message) {}
+    explicit ERegistryException(const QString& message) : std::runtime_error(message.toStdString()), Text(message) {}
 
     const QString& Message() const { return Text; }
 

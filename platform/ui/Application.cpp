@@ -15,6 +15,10 @@ void TerminateApplication() {
         QMetaObject::invokeMethod(application, &QCoreApplication::quit, Qt::QueuedConnection);
 }
 
-bool ApplicationTerminateRequested() { return TerminateRequested; }
+bool ApplicationTerminateRequested() {
+    return TerminateRequested;
+}
 
-void ResetApplicationTerminateRequest() { TerminateRequested = false; }
+void ResetApplicationTerminateRequest() {
+    TerminateRequested = false;
+}

@@ -9,8 +9,8 @@
 namespace {
 
 bool CanShowBoxes() {
-    return qobject_cast<QApplication*>(QCoreApplication::instance()) &&
-           QGuiApplication::platformName() != QLatin1String("offscreen");
+    return qobject_cast<QApplication*>(QCoreApplication::instance())
+           && QGuiApplication::platformName() != QLatin1String("offscreen");
 }
 
 void ShowMessageBox(const QString& text) {

@@ -33,9 +33,9 @@ void CopyStatus(const struct statx& from, struct stat& to) {
 // Without openat2: an ordinary open, then the same comparison of mounts.
 int OpenSubdirectoryChecked(int parentFd, const char* name) {
     const int fd = openat(parentFd, name, DirectoryFlags);
-    if (fd < 0)
-        return -1;
-    struct stat parent {}, child {};
+    if (fd < 0) return -1;
+    struct stat parent {
+    }, child{};
     std::uint64_t parentMount = 0, childMount = 0;
     if (!LookAt(parentFd, "", parent, parentMount) || !LookAt(fd, "", child, childMount)
         || parent.st_dev != child.st_dev || parentMount != childMount) {
@@ -51,8 +51,7 @@ int OpenSubdirectoryChecked(int parentFd, const char* name) {
 bool LookAt(int directoryFd, const char* name, struct stat& status, std::uint64_t& mountId) {
     const int flags = AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | (*name ? 0 : AT_EMPTY_PATH);
     struct statx result {};
-    if (statx(directoryFd, name, flags, STATX_BASIC_STATS | STATX_MNT_ID, &result) != 0)
-        return false;
+    if (statx(directoryFd, name, flags, STATX_BASIC_STATS | STATX_MNT_ID, &result) != 0) return false;
     CopyStatus(result, status);
     mountId = (result.stx_mask & STATX_MNT_ID) ? result.stx_mnt_id : 0;
     return true;
@@ -63,8 +62,7 @@ int OpenSubdirectory(int parentFd, const char* name) {
     how.flags = DirectoryFlags;
     how.resolve = RESOLVE_BENEATH | RESOLVE_NO_XDEV | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
     const long fd = syscall(SYS_openat2, parentFd, name, &how, sizeof how);
-    if (fd >= 0 || errno != ENOSYS)
-        return static_cast<int>(fd);
+    if (fd >= 0 || errno != ENOSYS) return static_cast<int>(fd);
     return OpenSubdirectoryChecked(parentFd, name);
 }
 

@@ -34,12 +34,10 @@ std::string Unescape(std::string_view field) {
 std::vector<std::string> MountPointPaths() {
     std::vector<std::string> paths;
     const int selfFd = open("/proc/self", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (selfFd < 0)
-        return paths;
+    if (selfFd < 0) return paths;
     const auto text = ReadProcFile(selfFd, "mountinfo");
     close(selfFd);
-    if (!text)
-        return paths;
+    if (!text) return paths;
     std::string_view rest(*text);
     while (!rest.empty()) {
         const std::size_t end = rest.find('\n');
@@ -47,8 +45,7 @@ std::vector<std::string> MountPointPaths() {
         rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
         for (int field = 0; field < 4 && !line.empty(); ++field)
             line.remove_prefix(std::min(line.find(' '), line.size() - 1) + 1);
-        if (!line.empty())
-            paths.push_back(Unescape(line.substr(0, line.find(' '))));
+        if (!line.empty()) paths.push_back(Unescape(line.substr(0, line.find(' '))));
     }
     return paths;
 }
@@ -57,11 +54,9 @@ std::vector<std::string> MountPointPaths() {
 
 MountWalls::MountWalls(int rootFd, bool useMountIds) {
     struct stat root {};
-    if (!LookAt(rootFd, "", root, rootMount_))
-        return;
+    if (!LookAt(rootFd, "", root, rootMount_)) return;
     rootDevice_ = root.st_dev;
-    if (useMountIds && rootMount_ != 0)
-        return;
+    if (useMountIds && rootMount_ != 0) return;
     rootMount_ = 0;
     for (const std::string& path : MountPointPaths()) {
         struct stat point {};
@@ -73,12 +68,11 @@ MountWalls::MountWalls(int rootFd, bool useMountIds) {
 }
 
 bool MountWalls::Crosses(const struct stat& status, std::uint64_t mountId) const {
-    if (rootMount_ != 0 && mountId != 0)
-        return mountId != rootMount_;
+    if (rootMount_ != 0 && mountId != 0) return mountId != rootMount_;
     // A bound directory of the same file system shows the device and inode of
     // its source; that source, if it lies below the root too, is kept as well.
     return status.st_dev != rootDevice_
-        || std::binary_search(mountPoints_.begin(), mountPoints_.end(), FileId{status.st_dev, status.st_ino});
+           || std::binary_search(mountPoints_.begin(), mountPoints_.end(), FileId{status.st_dev, status.st_ino});
 }
 
 }  // namespace platform

@@ -28,16 +28,14 @@ void AddWithAncestors(const char* directory, std::vector<DirectoryId>& ids) {
         close(fd);
         fd = parent;
     }
-    if (fd >= 0)
-        close(fd);
+    if (fd >= 0) close(fd);
 }
 
 std::vector<DirectoryId> ProtectedDirectories() {
     std::vector<DirectoryId> ids;
     AddWithAncestors("/", ids);
     const char* home = std::getenv("HOME");
-    if (home && *home)
-        AddWithAncestors(home, ids);
+    if (home && *home) AddWithAncestors(home, ids);
     if (const passwd* user = getpwuid(getuid()); user && user->pw_dir && *user->pw_dir)
         AddWithAncestors(user->pw_dir, ids);
     return ids;
@@ -47,8 +45,7 @@ std::vector<DirectoryId> ProtectedDirectories() {
 
 bool IsProtectedDirectory(int directoryFd) {
     struct stat status {};
-    if (directoryFd < 0 || fstat(directoryFd, &status) != 0)
-        return false;
+    if (directoryFd < 0 || fstat(directoryFd, &status) != 0) return false;
     const std::vector<DirectoryId> ids = ProtectedDirectories();
     return std::find(ids.begin(), ids.end(), DirectoryId{status.st_dev, status.st_ino}) != ids.end();
 }

@@ -6,10 +6,8 @@ namespace platform {
 
 std::string TemporaryDirectory() {
     std::string directory = "/tmp";
-    if (const char* value = std::getenv("TMPDIR"); value && value[0] == '/')
-        directory = value;
-    if (directory.back() != '/')
-        directory.push_back('/');
+    if (const char* value = std::getenv("TMPDIR"); value && value[0] == '/') directory = value;
+    if (directory.back() != '/') directory.push_back('/');
     return directory;
 }
 

@@ -22,14 +22,13 @@ constexpr std::string_view ExemptPrefix = "systemd-private-";
 }  // namespace
 
 std::unique_ptr<TempDirectoryScope> TempDirectoryScope::Open(std::string path,
-                                                            const std::vector<std::string>& ownFiles) {
+                                                             const std::vector<std::string>& ownFiles) {
     std::unique_ptr<TempDirectoryScope> scope(new TempDirectoryScope);
     if (path.empty()) {  // names no directory: never the root by accident
         scope->Error_ = ENOENT;
         return scope;
     }
-    if (path.back() != '/')
-        path.push_back('/');
+    if (path.back() != '/') path.push_back('/');
     scope->Path_ = std::move(path);
     scope->Fd_ = OpenDirectoryPath(scope->Path_);
     if (scope->Fd_ < 0) {
@@ -51,8 +50,7 @@ std::unique_ptr<TempDirectoryScope> TempDirectoryScope::Open(std::string path,
     scope->Walls_ = MountWalls(scope->Fd_);
     for (const std::string& own : ownFiles) {
         struct stat entry {};
-        if (lstat(own.c_str(), &entry) == 0)
-            scope->OwnFiles_.emplace_back(entry.st_dev, entry.st_ino);
+        if (lstat(own.c_str(), &entry) == 0) scope->OwnFiles_.emplace_back(entry.st_dev, entry.st_ino);
         if (stat(own.c_str(), &entry) == 0)  // a link's target, too
             scope->OwnFiles_.emplace_back(entry.st_dev, entry.st_ino);
     }
@@ -61,14 +59,13 @@ std::unique_ptr<TempDirectoryScope> TempDirectoryScope::Open(std::string path,
 }
 
 TempDirectoryScope::~TempDirectoryScope() {
-    if (Fd_ >= 0)
-        close(Fd_);
+    if (Fd_ >= 0) close(Fd_);
 }
 
 bool TempDirectoryScope::MayEnter(std::string_view name, bool topLevel, const struct stat& status,
                                   std::uint64_t mountId) const {
     return !(topLevel && IsExemptTopLevelName(name)) && !Walls_.Crosses(status, mountId)
-        && !std::binary_search(OwnFiles_.begin(), OwnFiles_.end(), FileId{status.st_dev, status.st_ino});
+           && !std::binary_search(OwnFiles_.begin(), OwnFiles_.end(), FileId{status.st_dev, status.st_ino});
 }
 
 bool TempDirectoryScope::IsUsers(std::string_view name, bool topLevel, const struct stat& status,
@@ -77,7 +74,8 @@ bool TempDirectoryScope::IsUsers(std::string_view name, bool topLevel, const str
 }
 
 bool TempDirectoryScope::IsExemptTopLevelName(std::string_view name) {
-    return name.starts_with(ExemptPrefix) || std::find(ExemptNames.begin(), ExemptNames.end(), name) != ExemptNames.end();
+    return name.starts_with(ExemptPrefix)
+           || std::find(ExemptNames.begin(), ExemptNames.end(), name) != ExemptNames.end();
 }
 
 }  // namespace platform

@@ -46,9 +46,7 @@ struct ConfigurationFixture {
 
     // Makes every later write fail while reads still work: the file that
     // would replace the hive cannot be made.
-    void BlockWrites() const {
-        QDir().mkpath(Hive.HivePath() + QStringLiteral(".tmp/inside"));
-    }
+    void BlockWrites() const { QDir().mkpath(Hive.HivePath() + QStringLiteral(".tmp/inside")); }
 };
 
 namespace ConfigurationTesting {

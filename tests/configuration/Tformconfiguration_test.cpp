@@ -16,14 +16,21 @@ const QString kKeyUnavailable = QStringLiteral("Cannot get registry information!
 
 QStringList Instructions(qint32 language) {
     if (language == 1)
-        return {QStringLiteral("Dieses Programm ist Freeware. Benutzen Sie es auf eigene Gefahr!"), QString(),
-                QStringLiteral("Anleitung:"), QString(), TextCatalogue::Lookup(QStringLiteral("Instructions_L3"), 1),
+        return {QStringLiteral("Dieses Programm ist Freeware. Benutzen Sie es auf eigene Gefahr!"),
+                QString(),
+                QStringLiteral("Anleitung:"),
+                QString(),
+                TextCatalogue::Lookup(QStringLiteral("Instructions_L3"), 1),
                 QStringLiteral("Diese Informationen und die Lizenzbestimmungen werden nicht mehr erscheinen, "
                                "sobald Sie sie bestätigt haben."),
                 QString()};
-    return {QStringLiteral("This program is freeware. Use it at your own risk!"), QString(),
-            QStringLiteral("Usage instructions:"), QString(), TextCatalogue::Lookup(QStringLiteral("Instructions_L3"), 0),
-            QStringLiteral("This information and the EULA won't appear again, once you have confirmed it."), QString()};
+    return {QStringLiteral("This program is freeware. Use it at your own risk!"),
+            QString(),
+            QStringLiteral("Usage instructions:"),
+            QString(),
+            TextCatalogue::Lookup(QStringLiteral("Instructions_L3"), 0),
+            QStringLiteral("This information and the EULA won't appear again, once you have confirmed it."),
+            QString()};
 }
 
 std::unique_ptr<TFormConfiguration> Shown(ConfigurationFixture& f) {
@@ -115,16 +122,18 @@ private slots:
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             reached << QApplication::focusWidget();
         }
-        QCOMPARE(reached, (QList<QWidget*>{c.CheckBox1, c.RadioButton1, c.cmdClean, c.PageControl1->tabBar(),
-                                           c.CheckBox1}));
+        QCOMPARE(reached,
+                 (QList<QWidget*>{c.CheckBox1, c.RadioButton1, c.cmdClean, c.PageControl1->tabBar(), c.CheckBox1}));
     }
 
     void eachOpeningShowsTheSettingsPageWithTheLanguageCheckedAndFreshTotals_data() {
         QTest::addColumn<qint32>("language");
         QTest::addColumn<QString>("files");
         QTest::addColumn<QString>("directories");
-        QTest::newRow("English") << 0 << "Deleted files:" << "Deleted directories:";
-        QTest::newRow("German") << 1 << "Gelöschte Dateien:" << "Gelöschte Verzeichnisse:";
+        QTest::newRow("English") << 0 << "Deleted files:"
+                                 << "Deleted directories:";
+        QTest::newRow("German") << 1 << "Gelöschte Dateien:"
+                                << "Gelöschte Verzeichnisse:";
     }
     void eachOpeningShowsTheSettingsPageWithTheLanguageCheckedAndFreshTotals() {
         QFETCH(qint32, language);
@@ -150,20 +159,44 @@ private slots:
     void textsFollowTheLanguage_data() {
         QTest::addColumn<qint32>("language");
         QTest::addColumn<QStringList>("texts");
-        QTest::newRow("English") << 0
-            << QStringList{"Configuration", "Settings", "About", "Automatic mode",
-                           "After the program has started, wait 5 seconds, then delete the listed files and quit the program.",
-                           "Program language", "English", "German", "Registry", "Clean",
-                           "Deletes registry keys, that this program has created. (Run separately for each windows user account.)",
-                           "Created by", "Visit my homepage to find information about my other programs.",
-                           "Deleted files: 0", "Deleted directories: 0"};
+        QTest::newRow("English")
+            << 0
+            << QStringList{
+                   "Configuration",
+                   "Settings",
+                   "About",
+                   "Automatic mode",
+                   "After the program has started, wait 5 seconds, then delete the listed files and quit the program.",
+                   "Program language",
+                   "English",
+                   "German",
+                   "Registry",
+                   "Clean",
+                   "Deletes registry keys, that this program has created. (Run separately for each windows user "
+                   "account.)",
+                   "Created by",
+                   "Visit my homepage to find information about my other programs.",
+                   "Deleted files: 0",
+                   "Deleted directories: 0"};
         QTest::newRow("German") << 1
-            << QStringList{"Konfiguration", "Einstellungen", "Über", "Automatik-Modus",
-                           "Nach Programmstart 5 Sekunden warten, dann die aufgelisteten Dateien löschen und das Programm beenden.",
-                           "Programmsprache", "Englisch", "Deutsch", "Registrierung", "Säubern",
-                           "Entfernt Registrierungsschlüssel, die dieses Programm angelegt hat. (Pro Windows Benutzeraccount auszuführen.)",
-                           "Erstellt von", "Besuchen Sie meine Homepage für Informationen zu meinen anderen Programmen.",
-                           "Gelöschte Dateien: 0", "Gelöschte Verzeichnisse: 0"};
+                                << QStringList{
+                                       "Konfiguration",
+                                       "Einstellungen",
+                                       "Über",
+                                       "Automatik-Modus",
+                                       "Nach Programmstart 5 Sekunden warten, dann die aufgelisteten Dateien löschen "
+                                       "und das Programm beenden.",
+                                       "Programmsprache",
+                                       "Englisch",
+                                       "Deutsch",
+                                       "Registrierung",
+                                       "Säubern",
+                                       "Entfernt Registrierungsschlüssel, die dieses Programm angelegt hat. (Pro "
+                                       "Windows Benutzeraccount auszuführen.)",
+                                       "Erstellt von",
+                                       "Besuchen Sie meine Homepage für Informationen zu meinen anderen Programmen.",
+                                       "Gelöschte Dateien: 0",
+                                       "Gelöschte Verzeichnisse: 0"};
     }
     void textsFollowTheLanguage() {
         QFETCH(qint32, language);
@@ -171,10 +204,21 @@ private slots:
         ConfigurationFixture f(language);
         auto dialog = f.Open();
         Ui::FormConfiguration& c = dialog->Components();
-        const QStringList shown{dialog->windowTitle(), TabText(*dialog, c.TabSheet1), TabText(*dialog, c.TabSheet2),
-                                c.Label9->text(), c.Label13->text(), c.Label8->text(), c.RadioButton1->text(),
-                                c.RadioButton2->text(), c.Label10->text(), c.cmdClean->text(), c.Label1->text(),
-                                c.Label5->text(), c.Label2->text(), c.Label11->text(), c.Label12->text()};
+        const QStringList shown{dialog->windowTitle(),
+                                TabText(*dialog, c.TabSheet1),
+                                TabText(*dialog, c.TabSheet2),
+                                c.Label9->text(),
+                                c.Label13->text(),
+                                c.Label8->text(),
+                                c.RadioButton1->text(),
+                                c.RadioButton2->text(),
+                                c.Label10->text(),
+                                c.cmdClean->text(),
+                                c.Label1->text(),
+                                c.Label5->text(),
+                                c.Label2->text(),
+                                c.Label11->text(),
+                                c.Label12->text()};
         QCOMPARE(shown, texts);
         QCOMPARE(c.Label4->text(), QStringLiteral("Vellimor"));
         QCOMPARE(c.Label6->text(), QStringLiteral("The Vellimor developers"));
@@ -212,8 +256,8 @@ private slots:
         QCOMPARE(dialog->windowTitle(), QStringLiteral("Configuration|Caption"));
         QCOMPARE(c.cmdClean->text(), QStringLiteral("Configuration|cmdClean"));
         QCOMPARE(c.Label11->text(), QStringLiteral("Configuration|Label11 0"));
-        QCOMPARE(MemoLines(*dialog), (QStringList{"Instructions_L1", "", "Instructions_L2", "", "Instructions_L3",
-                                                  "Instructions_L4", ""}));
+        QCOMPARE(MemoLines(*dialog),
+                 (QStringList{"Instructions_L1", "", "Instructions_L2", "", "Instructions_L3", "Instructions_L4", ""}));
         QCOMPARE(f.Window->Language, language);
         QVERIFY(StoredNames().isEmpty());  // no language was stored
         QVERIFY(c.cmdClean->isEnabled());
@@ -269,8 +313,10 @@ private slots:
         QTest::addColumn<qint32>("to");
         QTest::addColumn<QString>("clearCaption");
         QTest::addColumn<QString>("files");
-        QTest::newRow("to German") << 0 << 1 << "Dateien löschen" << "Gelöschte Dateien: 9";
-        QTest::newRow("to English") << 1 << 0 << "Delete files" << "Deleted files: 9";
+        QTest::newRow("to German") << 0 << 1 << "Dateien löschen"
+                                   << "Gelöschte Dateien: 9";
+        QTest::newRow("to English") << 1 << 0 << "Delete files"
+                                    << "Deleted files: 9";
     }
     void clickingTheOtherLanguageSwitchesBothWindows() {
         QFETCH(qint32, from);
@@ -288,8 +334,9 @@ private slots:
         QCOMPARE(f.Window->Language, to);
         QCOMPARE(f.Main().cmdClear->text(), clearCaption);
         QCOMPARE(c.Label11->text(), files);
-        QCOMPARE(MemoLines(*dialog),
-                 Instructions(to) + (to == 0 ? AgreementText::English(ProgramName) : AgreementText::German(ProgramName)));
+        QCOMPARE(
+            MemoLines(*dialog),
+            Instructions(to) + (to == 0 ? AgreementText::English(ProgramName) : AgreementText::German(ProgramName)));
         QVERIFY(f.Messages.Texts().isEmpty());
     }
 
@@ -383,7 +430,8 @@ private slots:
         QCOMPARE(f.Main().cmdClear->text(), QStringLiteral("Delete files"));
         QCOMPARE(dialog->windowTitle(), QStringLiteral("Configuration"));
         // Only a change of language reads the totals again.
-        QCOMPARE(c.Label11->text(), language == 1 ? QStringLiteral("Deleted files: 0") : QStringLiteral("Deleted files: 7"));
+        QCOMPARE(c.Label11->text(),
+                 language == 1 ? QStringLiteral("Deleted files: 0") : QStringLiteral("Deleted files: 7"));
     }
 
     void failedDeletionChangesNothingElse() {
@@ -395,7 +443,8 @@ private slots:
         f.Messages.Clear();
         c.cmdClean->click();
         QCOMPARE(f.Messages.Texts(),
-                 (QStringList{kGermanRestoring, QStringLiteral("[ERW010] Konnte Schlüssel '\\Software\\Vellimor' nicht löschen")}));
+                 (QStringList{kGermanRestoring,
+                              QStringLiteral("[ERW010] Konnte Schlüssel '\\Software\\Vellimor' nicht löschen")}));
         QVERIFY(c.RadioButton2->isChecked() && c.CheckBox1->isChecked() && c.cmdClean->isEnabled());
         QCOMPARE(f.Window->Language, 1);
         QVERIFY(KeyExists());
@@ -407,7 +456,8 @@ private slots:
         QTest::addColumn<QStringList>("messages");
         const QString unavailable = QStringLiteral("] ") + kKeyUnavailable;
         QTest::newRow("German") << "RadioButton2"
-            << QStringList{"[ERW013" + unavailable, "[ERW011" + unavailable, "[ERW011" + unavailable};
+                                << QStringList{"[ERW013" + unavailable, "[ERW011" + unavailable,
+                                               "[ERW011" + unavailable};
         QTest::newRow("box") << "CheckBox1" << QStringList{"[ERW003" + unavailable};
         QTest::newRow("label") << "Label13" << QStringList{"[ERW003" + unavailable};
     }

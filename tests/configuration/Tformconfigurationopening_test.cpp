@@ -12,7 +12,7 @@ using namespace ConfigurationTesting;
 namespace {
 
 struct Opening {
-    bool Found = false;              // the dialog was the active modal window, owned by the main window
+    bool Found = false;  // the dialog was the active modal window, owned by the main window
     QPointer<TFormConfiguration> Dialog;
 };
 

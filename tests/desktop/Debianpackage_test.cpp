@@ -48,11 +48,11 @@ private slots:
         const QString missing = MissingTool();
         if (!missing.isEmpty()) QSKIP(qPrintable(missing));
         QVERIFY(Output.isValid());
-        const Run run = RunProgram(QStandardPaths::findExecutable(QStringLiteral("cpack")),
-                                   {QStringLiteral("-G"), QStringLiteral("DEB"), QStringLiteral("--config"),
-                                    QStringLiteral(VELLIMOR_BUILD_DIR "/CPackConfig.cmake"), QStringLiteral("-B"),
-                                    Output.path()},
-                                   Output.path());
+        const Run run =
+            RunProgram(QStandardPaths::findExecutable(QStringLiteral("cpack")),
+                       {QStringLiteral("-G"), QStringLiteral("DEB"), QStringLiteral("--config"),
+                        QStringLiteral(VELLIMOR_BUILD_DIR "/CPackConfig.cmake"), QStringLiteral("-B"), Output.path()},
+                       Output.path());
         QVERIFY2(run.ExitCode == 0, qPrintable(run.Output));
         Package = Output.filePath(QStringLiteral("vellimor_1.0-1_amd64.deb"));
         QVERIFY2(QFileInfo(Package).isFile(), qPrintable(run.Output));
@@ -85,16 +85,22 @@ private slots:
     void fieldsNameItAndItsDependenciesComeFromTheProgram_data() {
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("expected");  // a regular expression over the whole field
-        QTest::newRow("Package") << "Package" << "vellimor";
-        QTest::newRow("Version") << "Version" << "1\\.0-1";
-        QTest::newRow("Architecture") << "Architecture" << "amd64";
-        QTest::newRow("Section") << "Section" << "utils";
-        QTest::newRow("Depends") << "Depends" << ".*libqt6widgets6 \\(>= [0-9.]+\\).*libstdc\\+\\+6.*";
+        QTest::newRow("Package") << "Package"
+                                 << "vellimor";
+        QTest::newRow("Version") << "Version"
+                                 << "1\\.0-1";
+        QTest::newRow("Architecture") << "Architecture"
+                                      << "amd64";
+        QTest::newRow("Section") << "Section"
+                                 << "utils";
+        QTest::newRow("Depends") << "Depends"
+                                 << ".*libqt6widgets6 \\(>= [0-9.]+\\).*libstdc\\+\\+6.*";
         // A short description, then a long one over several lines.
         QTest::newRow("Description") << "Description"
                                      << "lists and clears the files of the temporary directory\\n"
                                         "( [^\\n]+\\n){3,} [^\\n]+";
-        QTest::newRow("Maintainer") << "Maintainer" << "[^<]+ <[^@>]+@[^>]+>";
+        QTest::newRow("Maintainer") << "Maintainer"
+                                    << "[^<]+ <[^@>]+@[^>]+>";
     }
     void fieldsNameItAndItsDependenciesComeFromTheProgram() {
         QFETCH(QString, field);
@@ -113,7 +119,9 @@ private slots:
         const Run run = RunProgram(QStandardPaths::findExecutable(QStringLiteral("lintian")),
                                    {QStringLiteral("--fail-on"), QStringLiteral("error"), Package});
         QVERIFY2(run.ExitCode == 0, qPrintable(run.Output));
-        QVERIFY2(!QRegularExpression(QStringLiteral("^E: "), QRegularExpression::MultilineOption).match(run.Output).hasMatch(),
+        QVERIFY2(!QRegularExpression(QStringLiteral("^E: "), QRegularExpression::MultilineOption)
+                      .match(run.Output)
+                      .hasMatch(),
                  qPrintable(run.Output));
     }
 };

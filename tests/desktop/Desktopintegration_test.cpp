@@ -85,7 +85,8 @@ private slots:
         QCOMPARE(svg.attributes().value(QStringLiteral("viewBox")), QStringLiteral("0 0 16 16"));
         QStringList fills;
         while (!svg.atEnd()) {
-            if (svg.readNext() == QXmlStreamReader::StartElement && svg.attributes().hasAttribute(QStringLiteral("fill")))
+            if (svg.readNext() == QXmlStreamReader::StartElement
+                && svg.attributes().hasAttribute(QStringLiteral("fill")))
                 fills << svg.attributes().value(QStringLiteral("fill")).toString();
         }
         QVERIFY2(!svg.hasError(), qPrintable(svg.errorString()));
@@ -104,11 +105,13 @@ private slots:
         const QFileInfo program(prefix.filePath(QStringLiteral("bin/vellimor")));
         QVERIFY(program.isFile() && program.isExecutable());
         QCOMPARE(Bytes(prefix.filePath(QStringLiteral("share/applications/vellimor.desktop"))), Bytes(kEntry));
-        QCOMPARE(Bytes(prefix.filePath(QStringLiteral("share/icons/hicolor/scalable/apps/vellimor.svg"))), Bytes(kIcon));
+        QCOMPARE(Bytes(prefix.filePath(QStringLiteral("share/icons/hicolor/scalable/apps/vellimor.svg"))),
+                 Bytes(kIcon));
         QCOMPARE(Bytes(prefix.filePath(QStringLiteral("share/doc/vellimor/README.md"))),
                  Bytes(kSource + QStringLiteral("/README.md")));
         // The README's pictures, where its links look for them.
-        QVERIFY(QFileInfo(prefix.filePath(QStringLiteral("share/doc/vellimor/docs/screenshots/main-window.png"))).size() > 0);
+        QVERIFY(QFileInfo(prefix.filePath(QStringLiteral("share/doc/vellimor/docs/screenshots/main-window.png"))).size()
+                > 0);
     }
 };
 

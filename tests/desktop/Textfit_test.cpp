@@ -26,7 +26,10 @@ namespace {
 QString Describe(const QWidget* part, const QString& text, QSize needed) {
     return QStringLiteral("%1 \"%2\" is %3 x %4, needs %5 x %6")
         .arg(part->objectName(), text)
-        .arg(part->width()).arg(part->height()).arg(needed.width()).arg(needed.height());
+        .arg(part->width())
+        .arg(part->height())
+        .arg(needed.width())
+        .arg(needed.height());
 }
 
 // What does not fit among the visible parts of the window as it stands.
@@ -46,7 +49,8 @@ QStringList Misfits(QWidget& window) {
             misfits << Describe(label, label->text(), needed);
     }
     for (QAbstractButton* button : window.findChildren<QAbstractButton*>()) {
-        if (!button->isVisible() || button->text().isEmpty() || qobject_cast<QTabBar*>(button->parentWidget())) continue;
+        if (!button->isVisible() || button->text().isEmpty() || qobject_cast<QTabBar*>(button->parentWidget()))
+            continue;
         const QSize needed = button->sizeHint();
         if (needed.width() > button->width() || needed.height() > button->height())
             misfits << Describe(button, button->text(), needed);
@@ -84,10 +88,10 @@ QStringList MisfitsOnEveryPage(QWidget& window) {
 QStringList InstructionLines(TFormMain& window, qint32 language) {
     const qint32 remembered = window.Language;
     window.Language = language;
-    QStringList lines{window.Translate(QStringLiteral("Instructions_L1")), QString(),
-                      window.Translate(QStringLiteral("Instructions_L2")), QString(),
-                      window.Translate(QStringLiteral("Instructions_L3")),
-                      window.Translate(QStringLiteral("Instructions_L4"))};
+    QStringList lines{
+        window.Translate(QStringLiteral("Instructions_L1")), QString(),
+        window.Translate(QStringLiteral("Instructions_L2")), QString(),
+        window.Translate(QStringLiteral("Instructions_L3")), window.Translate(QStringLiteral("Instructions_L4"))};
     window.Language = remembered;
     return lines;
 }
@@ -142,7 +146,8 @@ private slots:
             setup.SetInstructions(0, InstructionLines(*w.Main, 0));
             setup.SetInstructions(1, InstructionLines(*w.Main, 1));
             setup.ResetDialog();
-            setup.findChild<QAbstractButton*>(language == 0 ? QStringLiteral("cmdEnglish") : QStringLiteral("cmdGerman"))
+            setup
+                .findChild<QAbstractButton*>(language == 0 ? QStringLiteral("cmdEnglish") : QStringLiteral("cmdGerman"))
                 ->click();
             misfits = MisfitsOnEveryPage(setup);
         } else {

@@ -17,8 +17,7 @@ std::vector<std::string> Paths(const PathList& list) {
     return paths;
 }
 
-std::vector<std::string> Files(const std::string& directory, const std::string& mask = "*.*",
-                               bool recursive = true) {
+std::vector<std::string> Files(const std::string& directory, const std::string& mask = "*.*", bool recursive = true) {
     PathList list;
     TFunctions(nullptr).FindFiles(list, directory, mask, recursive);
     return Paths(list);
@@ -30,7 +29,7 @@ std::vector<std::string> Directories(const std::string& directory) {
     return Paths(list);
 }
 
-#define COMPARE_PATHS(actual, expected)                                                     \
+#define COMPARE_PATHS(actual, expected) \
     QVERIFY2((actual) == (expected), ("got " + Printable(actual) + " expected " + Printable(expected)).c_str())
 
 }  // namespace
@@ -85,12 +84,16 @@ private slots:
         QCOMPARE(files.back(), t.Path("top"));
         // Whichever of P and R the directory gives first, each subtree stays together,
         // deeper files first.
-        const auto at = [&](const std::string& p) { return std::find(files.begin(), files.end(), t.Path(p)) - files.begin(); };
+        const auto at = [&](const std::string& p) {
+            return std::find(files.begin(), files.end(), t.Path(p)) - files.begin();
+        };
         QVERIFY(at("P/Q/x2") + 1 == at("P/x1"));
 
         const std::vector<std::string> dirs = Directories(t.Root());
         QCOMPARE(dirs.size(), 3u);
-        const auto dirAt = [&](const std::string& p) { return std::find(dirs.begin(), dirs.end(), t.Path(p)) - dirs.begin(); };
+        const auto dirAt = [&](const std::string& p) {
+            return std::find(dirs.begin(), dirs.end(), t.Path(p)) - dirs.begin();
+        };
         QVERIFY(dirAt("P") + 1 == dirAt("P/Q"));
     }
 
@@ -149,7 +152,8 @@ private slots:
         SizeList sizes;
         TFunctions(nullptr).FindFilesAndSizes(files, sizes, t.Root(), "*.*", true);
         QMap<QString, qint64> bySize;
-        for (std::size_t i = 0; i < files.Count(); ++i) bySize[QString::fromStdString(std::string(files.Name(i)))] = sizes[i];
+        for (std::size_t i = 0; i < files.Count(); ++i)
+            bySize[QString::fromStdString(std::string(files.Name(i)))] = sizes[i];
         QCOMPARE(bySize.value("empty", -1), 0);
         QCOMPARE(bySize.value("small", -1), 1536);
         QCOMPARE(QString::number(bySize.value("four")), QStringLiteral("4294967296"));
@@ -183,8 +187,8 @@ private slots:
 
     void namesAreKeptAsTheFileSystemGaveThem() {
         FixtureTree t;
-        const std::vector<std::string> names{" both ", "new\nline", "back\\slash", "-leading", "bad\xff\xfe",
-                                             "a ", "a", "*"};
+        const std::vector<std::string> names{" both ",      "new\nline", "back\\slash", "-leading",
+                                             "bad\xff\xfe", "a ",        "a",           "*"};
         for (const std::string& name : names) t.File(name);
         std::vector<std::string> actual = Files(t.Root());
         std::vector<std::string> expected;
@@ -208,8 +212,8 @@ private slots:
             const std::vector<std::string> dirs = Directories(t.Root());
             const bool filesOk = files == std::vector<std::string>{t.Path("open/visible")};
             // The unreadable directory is still found in its parent; nothing below it is.
-            const bool dirsOk = std::find(dirs.begin(), dirs.end(), t.Path("closed")) != dirs.end() &&
-                                std::find(dirs.begin(), dirs.end(), t.Path("closed/sub")) == dirs.end();
+            const bool dirsOk = std::find(dirs.begin(), dirs.end(), t.Path("closed")) != dirs.end()
+                                && std::find(dirs.begin(), dirs.end(), t.Path("closed/sub")) == dirs.end();
             return filesOk && dirsOk ? 0 : 1;
         });
         if (code == 77) QSKIP("cannot drop privileges to an unprivileged user here");

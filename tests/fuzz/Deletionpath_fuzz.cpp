@@ -44,9 +44,8 @@ struct Entry {
 
 // Never touched: compared after every input.
 const Entry kOutside[] = {
-    {"outside", Kind::Directory},      {"outside/keep", Kind::File},
-    {"outside/dir", Kind::Directory},  {"outside/dir/keep", Kind::File},
-    {"outside/empty", Kind::Directory}, {"tempx", Kind::Directory},
+    {"outside", Kind::Directory},     {"outside/keep", Kind::File},       {"outside/dir", Kind::Directory},
+    {"outside/dir/keep", Kind::File}, {"outside/empty", Kind::Directory}, {"tempx", Kind::Directory},
     {"tempx/keep", Kind::File},
 };
 // The temporary directory's contents, put back after every input.
@@ -109,7 +108,7 @@ bool Same(const timespec& a, const timespec& b) {
 
 bool Same(const Signature& a, const Signature& b) {
     return a.inode == b.inode && a.mode == b.mode && a.links == b.links && a.size == b.size
-        && Same(a.modified, b.modified) && Same(a.changed, b.changed);
+           && Same(a.modified, b.modified) && Same(a.changed, b.changed);
 }
 
 // The root and the temporary directory themselves, then everything outside.
@@ -125,12 +124,18 @@ void Make(const Entry& entry) {
     if (lstat(path.c_str(), &status) == 0) return;
     int made = -1;
     switch (entry.kind) {
-    case Kind::Directory: made = mkdir(path.c_str(), 0755); break;
-    case Kind::File: made = close(open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644)); break;
-    case Kind::Fifo: made = mkfifo(path.c_str(), 0644); break;
-    case Kind::Link:
-        made = symlink(entry.target ? entry.target : (gRoot + "/outside").c_str(), path.c_str());
-        break;
+        case Kind::Directory:
+            made = mkdir(path.c_str(), 0755);
+            break;
+        case Kind::File:
+            made = close(open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+            break;
+        case Kind::Fifo:
+            made = mkfifo(path.c_str(), 0644);
+            break;
+        case Kind::Link:
+            made = symlink(entry.target ? entry.target : (gRoot + "/outside").c_str(), path.c_str());
+            break;
     }
     Require(made == 0, "cannot build the fixture");
 }
@@ -182,7 +187,8 @@ void CheckSplit(std::string_view temp, std::string_view path) {
         if (slash == std::string_view::npos) break;
         start = slash + 1;
     }
-    Require(listed.has_value() == plain, "a path was split although it had a component that is not a plain name, or was refused although all were");
+    Require(listed.has_value() == plain,
+            "a path was split although it had a component that is not a plain name, or was refused although all were");
     if (!listed) return;
     Require(relative.empty() == listed->name.empty(), "only the temporary directory itself has no name");
     const std::string joined = listed->parent.empty() ? std::string(listed->name)
@@ -215,31 +221,41 @@ void CheckRefused(platform::FileDeleter& deleter, const Call& call) {
     const auto listed = platform::SplitListedPath(gTemp, call.path);
     const bool self = listed && listed->name.empty();
     switch (call.op) {
-    case 0: Require(deleter.FileExists(call.path) == (!self && !call.path.empty()), "FileExists outside"); break;
-    case 1: Require(deleter.DirectoryExists(call.path) == self, "DirectoryExists outside"); break;
-    case 2: Require(!deleter.DeleteListedFile(call.path), "deleted a path outside"); break;
-    case 3: Require(!deleter.RemoveDirectory(call.path), "removed the temporary directory or a path outside"); break;
+        case 0:
+            Require(deleter.FileExists(call.path) == (!self && !call.path.empty()), "FileExists outside");
+            break;
+        case 1:
+            Require(deleter.DirectoryExists(call.path) == self, "DirectoryExists outside");
+            break;
+        case 2:
+            Require(!deleter.DeleteListedFile(call.path), "deleted a path outside");
+            break;
+        case 3:
+            Require(!deleter.RemoveDirectory(call.path), "removed the temporary directory or a path outside");
+            break;
     }
 }
 
 void CheckResult(const Call& call, bool result) {
     const Truth truth = call.before;
     switch (call.op) {
-    case 0:
-        Require(result == (truth == Truth::Fifo || truth == Truth::Other || truth == Truth::Unknown), "FileExists");
-        break;
-    case 1: Require(result == (truth == Truth::Directory), "DirectoryExists"); break;
-    case 2: {
-        const Truth after = Look(call.path.substr(gTemp.size()));
-        if (result) Require(after == Truth::Absent || after == Truth::Directory, "deleted but still there");
-        Require(result == (truth == Truth::Absent || truth == Truth::Directory || truth == Truth::Other),
-                "DeleteListedFile");
-        break;
-    }
-    case 3:
-        Require(!result || Look(call.path.substr(gTemp.size())) == Truth::Absent, "removed but still there");
-        Require(result == (truth == Truth::Directory && call.wasEmpty), "RemoveDirectory");
-        break;
+        case 0:
+            Require(result == (truth == Truth::Fifo || truth == Truth::Other || truth == Truth::Unknown), "FileExists");
+            break;
+        case 1:
+            Require(result == (truth == Truth::Directory), "DirectoryExists");
+            break;
+        case 2: {
+            const Truth after = Look(call.path.substr(gTemp.size()));
+            if (result) Require(after == Truth::Absent || after == Truth::Directory, "deleted but still there");
+            Require(result == (truth == Truth::Absent || truth == Truth::Directory || truth == Truth::Other),
+                    "DeleteListedFile");
+            break;
+        }
+        case 3:
+            Require(!result || Look(call.path.substr(gTemp.size())) == Truth::Absent, "removed but still there");
+            Require(result == (truth == Truth::Directory && call.wasEmpty), "RemoveDirectory");
+            break;
     }
 }
 
@@ -253,8 +269,8 @@ std::vector<Call> ParseCalls(const std::uint8_t* data, std::size_t size) {
         start = end + 1;
         if (line.empty()) continue;
         const int flags = static_cast<unsigned char>(line[0]);
-        Call call{flags & 3, std::string(flags & 4 ? gRoot + "/" : gTemp) + std::string(line.substr(1)),
-                  Truth::Unknown, false, false};
+        Call call{flags & 3, std::string(flags & 4 ? gRoot + "/" : gTemp) + std::string(line.substr(1)), Truth::Unknown,
+                  false, false};
         calls.push_back(call);
     }
     return calls;
@@ -283,10 +299,18 @@ void RunCalls(std::vector<Call>& calls, bool batched) {
         }
         bool result = false;
         switch (call.op) {
-        case 0: result = deleter.FileExists(call.path); break;
-        case 1: result = deleter.DirectoryExists(call.path); break;
-        case 2: result = deleter.DeleteListedFile(call.path); break;
-        case 3: result = deleter.RemoveDirectory(call.path); break;
+            case 0:
+                result = deleter.FileExists(call.path);
+                break;
+            case 1:
+                result = deleter.DirectoryExists(call.path);
+                break;
+            case 2:
+                result = deleter.DeleteListedFile(call.path);
+                break;
+            case 3:
+                result = deleter.RemoveDirectory(call.path);
+                break;
         }
         CheckResult(call, result);
     }
@@ -300,7 +324,8 @@ void RunCalls(std::vector<Call>& calls, bool batched) {
     }
     const std::vector<bool> removed = removals.empty() ? std::vector<bool>() : deleter.RemoveDirectories(removals);
     for (std::size_t i = 0; i < removals.size(); ++i)
-        Require(!removed[i] || Look(removals[i].substr(gTemp.size())) == Truth::Absent, "batch removed but still there");
+        Require(!removed[i] || Look(removals[i].substr(gTemp.size())) == Truth::Absent,
+                "batch removed but still there");
 }
 
 }  // namespace

@@ -12,9 +12,9 @@ private slots:
         QTest::addColumn<QString>("key");
         QTest::addColumn<int>("language");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("undecided en")
-            << "msgUndecided" << 0
-            << "Some files and directories were kept: neither a file lease nor /proc can tell here whether they are in use.";
+        QTest::newRow("undecided en") << "msgUndecided" << 0
+                                      << "Some files and directories were kept: neither a file lease nor /proc can "
+                                         "tell here whether they are in use.";
         QTest::newRow("undecided de")
             << "msgUndecided" << 1
             << "Einige Dateien und Verzeichnisse wurden behalten: Weder eine Datei-Lease noch /proc kann hier "

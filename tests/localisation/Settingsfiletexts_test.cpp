@@ -9,11 +9,10 @@ Q_DECLARE_METATYPE(HiveProblem)
 namespace {
 
 constexpr HiveProblem kEveryProblem[] = {
-    HiveProblem::Unreadable,     HiveProblem::NotAFile,         HiveProblem::BrokenLink,  HiveProblem::TooLarge,
-    HiveProblem::NoFolder,       HiveProblem::NotUtf8,          HiveProblem::ControlCharacter,
-    HiveProblem::NoHeader,       HiveProblem::BadKey,           HiveProblem::ValueBeforeKey,
-    HiveProblem::UnknownLine,    HiveProblem::BadValueStart,    HiveProblem::UnknownType, HiveProblem::BadData,
-    HiveProblem::KeyTwice,       HiveProblem::ValueTwice};
+    HiveProblem::Unreadable,  HiveProblem::NotAFile,       HiveProblem::BrokenLink,       HiveProblem::TooLarge,
+    HiveProblem::NoFolder,    HiveProblem::NotUtf8,        HiveProblem::ControlCharacter, HiveProblem::NoHeader,
+    HiveProblem::BadKey,      HiveProblem::ValueBeforeKey, HiveProblem::UnknownLine,      HiveProblem::BadValueStart,
+    HiveProblem::UnknownType, HiveProblem::BadData,        HiveProblem::KeyTwice,         HiveProblem::ValueTwice};
 
 }  // namespace
 
@@ -71,10 +70,10 @@ private slots:
 
     void pathIsShownAsItStands() {
         const QString path = QStringLiteral("/h/%1 %3 50%/user.reg");
-        QVERIFY(SettingsFileTexts::Refusal(path, 4, HiveProblem::BadKey, 0).startsWith("The settings file " + path +
-                                                                                       " cannot be used. Line 4: "));
-        QVERIFY(SettingsFileTexts::Refusal(path, 0, HiveProblem::BadKey, 1).startsWith("Die Einstellungsdatei " + path +
-                                                                                       " ist nicht verwendbar: "));
+        QVERIFY(SettingsFileTexts::Refusal(path, 4, HiveProblem::BadKey, 0)
+                    .startsWith("The settings file " + path + " cannot be used. Line 4: "));
+        QVERIFY(SettingsFileTexts::Refusal(path, 0, HiveProblem::BadKey, 1)
+                    .startsWith("Die Einstellungsdatei " + path + " ist nicht verwendbar: "));
     }
 };
 

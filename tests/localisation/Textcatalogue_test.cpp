@@ -59,7 +59,8 @@ private slots:
     }
 
     void germanTextsAreUtf8WithTheirUmlauts() {
-        QCOMPARE(TextCatalogue::Lookup("Configuration|TabSheet2", 1).toUtf8(), QByteArray("\xC3\x9C" "ber"));
+        QCOMPARE(TextCatalogue::Lookup("Configuration|TabSheet2", 1).toUtf8(), QByteArray("\xC3\x9C"
+                                                                                          "ber"));
         // The longest text is 230 characters; its umlauts are single letters, not bytes.
         QCOMPARE(TextCatalogue::Lookup("Instructions_L3", 1).size(), 230);
     }

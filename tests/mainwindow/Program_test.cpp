@@ -77,8 +77,9 @@ class ProgramTest : public QObject {
 private slots:
     void headlessAutomaticModeClearsAndExits() {
         ProgramFixture f;
-        f.WriteHive("\"DisclaimerConfirmed\"=dword:00000001\n\"AutoClear\"=dword:00000001\n"
-                    "\"DeletedFiles\"=dword:0000000a\n\"DeletedDirectories\"=dword:00000002\n");
+        f.WriteHive(
+            "\"DisclaimerConfirmed\"=dword:00000001\n\"AutoClear\"=dword:00000001\n"
+            "\"DeletedFiles\"=dword:0000000a\n\"DeletedDirectories\"=dword:00000002\n");
         f.Temp.File("a");
         f.Temp.File("sub/b");
         f.Temp.File("sub/deep/c");
@@ -108,8 +109,9 @@ private slots:
 
     void headlessMessagesGoToStandardErrorAndTheRunGoesOn() {
         ProgramFixture f;
-        f.WriteHive("\"DisclaimerConfirmed\"=dword:00000001\n\"AutoClear\"=dword:00000001\n"
-                    "\"DeletedFiles\"=\"not a number\"\n");
+        f.WriteHive(
+            "\"DisclaimerConfirmed\"=dword:00000001\n\"AutoClear\"=dword:00000001\n"
+            "\"DeletedFiles\"=\"not a number\"\n");
         f.Temp.File("goes");
         const ProgramRun run = f.Run(ProgramFixture::Offscreen());
         QVERIFY(run.Finished);
@@ -123,7 +125,8 @@ private slots:
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QByteArray>("language");
         QTest::addColumn<QByteArray>("output");
-        QTest::newRow("--help") << QStringList{"--help"} << QByteArray("C") << QByteArray("Usage: vellimor [options]\n");
+        QTest::newRow("--help") << QStringList{"--help"} << QByteArray("C")
+                                << QByteArray("Usage: vellimor [options]\n");
         QTest::newRow("-h") << QStringList{"-h"} << QByteArray("C") << QByteArray("  -platform NAME ");
         QTest::newRow("German help") << QStringList{"--help"} << QByteArray("de_DE.UTF-8")
                                      << QByteArray("Aufruf: vellimor [Optionen]\n");
@@ -149,16 +152,20 @@ private slots:
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QByteArray>("language");
         QTest::addColumn<QByteArray>("line");
-        QTest::newRow("unknown option") << QStringList{"--bogus"} << QByteArray("C")
-                                        << QByteArray("vellimor: unknown option '--bogus'; 'vellimor --help' lists the options.\n");
-        QTest::newRow("unknown, in German") << QStringList{"-x"} << QByteArray("de_DE.UTF-8")
-                                            << QByteArray("vellimor: unbekannte Option '-x'; 'vellimor --help' zeigt die Optionen.\n");
+        QTest::newRow("unknown option")
+            << QStringList{"--bogus"} << QByteArray("C")
+            << QByteArray("vellimor: unknown option '--bogus'; 'vellimor --help' lists the options.\n");
+        QTest::newRow("unknown, in German")
+            << QStringList{"-x"} << QByteArray("de_DE.UTF-8")
+            << QByteArray("vellimor: unbekannte Option '-x'; 'vellimor --help' zeigt die Optionen.\n");
         QTest::newRow("a file name") << QStringList{"notes.txt"} << QByteArray("C")
-                                     << QByteArray("vellimor: unexpected argument 'notes.txt'; Vellimor takes no file names. "
-                                                   "'vellimor --help' lists the options.\n");
+                                     << QByteArray(
+                                            "vellimor: unexpected argument 'notes.txt'; Vellimor takes no file names. "
+                                            "'vellimor --help' lists the options.\n");
         QTest::newRow("platform without a name") << QStringList{"-platform"} << QByteArray("C")
-                                                 << QByteArray("vellimor: the option '-platform' needs a value; "
-                                                               "'vellimor --help' lists the options.\n");
+                                                 << QByteArray(
+                                                        "vellimor: the option '-platform' needs a value; "
+                                                        "'vellimor --help' lists the options.\n");
     }
     void aWrongCommandLineSaysSoInOneLine() {
         QFETCH(QStringList, arguments);

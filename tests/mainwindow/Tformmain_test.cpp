@@ -57,7 +57,9 @@ private slots:
         f.Window->RefreshFileList();
         std::vector<std::string> listed = f.Listed();
         QCOMPARE(listed.size(), 4u);
-        const auto at = [&](const char* p) { return std::find(listed.begin(), listed.end(), f.Temp.Path(p)) - listed.begin(); };
+        const auto at = [&](const char* p) {
+            return std::find(listed.begin(), listed.end(), f.Temp.Path(p)) - listed.begin();
+        };
         QVERIFY(at("S/U/c") < at("S/b"));
         QVERIFY(at("S/b") < at("a") && at("S/b") < at(".hidden"));
         QCOMPARE(f.Window->RootDirectories->size(), 1u);
@@ -68,7 +70,9 @@ private slots:
         QCOMPARE(DisplayPath("/t/new\nline"), QStringLiteral("/t/new\\nline"));
         QCOMPARE(DisplayPath("/t/tab\there"), QStringLiteral("/t/tab\\there"));
         QCOMPARE(DisplayPath("/t/bad\xff"), QStringLiteral("/t/bad\\xff"));
-        QCOMPARE(DisplayPath("/t/\xc3\x9c" "ber"), QStringLiteral("/t/Über"));
+        QCOMPARE(DisplayPath("/t/\xc3\x9c"
+                             "ber"),
+                 QStringLiteral("/t/Über"));
         QCOMPARE(DisplayPath("/t/\xc3"), QStringLiteral("/t/\\xc3"));  // cut-off sequence
         QCOMPARE(DisplayPath("/t/bell\x07"), QStringLiteral("/t/bell\\x07"));
         QCOMPARE(DisplayPath("/t/ trailing "), QStringLiteral("/t/ trailing "));
@@ -142,8 +146,9 @@ private slots:
         f.Window->RefreshFileList();
         QCOMPARE(f.Window->FileCount, 0);
         QVERIFY(f.Window->ListedFiles().Empty());
-        const QString expected = QStringLiteral("The temporary directory \"%1\" is the root directory, your home "
-                                                "directory or one of its ancestors; Vellimor will not list or clear it.")
+        const QString expected = QStringLiteral(
+                                     "The temporary directory \"%1\" is the root directory, your home "
+                                     "directory or one of its ancestors; Vellimor will not list or clear it.")
                                      .arg(QString::fromStdString(f.Temp.Root()));
         QCOMPARE(f.Messages.Texts(), QStringList{expected});
         f.Window->ClearListedFiles();  // and the listing after it: the refusal is not shown again

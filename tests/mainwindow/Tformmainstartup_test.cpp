@@ -62,8 +62,8 @@ private slots:
         QCOMPARE(f.Form().cmdClear->text(), QStringLiteral("Dateien löschen"));
         QCOMPARE(f.Summary(), QStringLiteral("Dateien: 1 (0.0 MB)"));
         QVERIFY(!f.Window->TimerStartup.isActive());
-        QCOMPARE(StoredValueNames(), (QStringList{"ProgramLanguage", "DisclaimerConfirmed", "ConfirmedDate",
-                                                  "ConfirmedUser"}));
+        QCOMPARE(StoredValueNames(),
+                 (QStringList{"ProgramLanguage", "DisclaimerConfirmed", "ConfirmedDate", "ConfirmedUser"}));
         QVERIFY(!ApplicationTerminateRequested());
         QVERIFY(f.Messages.Texts().isEmpty());
     }

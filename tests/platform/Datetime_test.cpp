@@ -18,8 +18,7 @@ private slots:
         QTest::newRow("leap day 1900 does not exist") << at(1900, 3, 1, 0, 0) << 61.0;
         QTest::newRow("quarter past six") << at(2024, 2, 29, 6, 0) << 45351.25;
         QTest::newRow("one millisecond") << at(2000, 1, 1, 0, 0, 0, 1) << 36526.0 + 1.0 / 86'400'000.0;
-        QTest::newRow("last millisecond")
-            << at(2000, 1, 1, 23, 59, 59, 999) << 36526.0 + 86'399'999.0 / 86'400'000.0;
+        QTest::newRow("last millisecond") << at(2000, 1, 1, 23, 59, 59, 999) << 36526.0 + 86'399'999.0 / 86'400'000.0;
     }
     void number() {
         QFETCH(QDateTime, moment);

@@ -11,8 +11,7 @@ class UsernameTest : public QObject {
     static QString NameOf(const QStringList& idArguments) {
         QProcess id;
         id.start(QStringLiteral("id"), idArguments);
-        if (!id.waitForFinished() || id.exitCode() != 0)
-            return {};
+        if (!id.waitForFinished() || id.exitCode() != 0) return {};
         return QString::fromLocal8Bit(id.readAllStandardOutput()).trimmed();
     }
 
@@ -24,11 +23,9 @@ private slots:
     }
 
     void followsTheEffectiveUser() {
-        if (geteuid() != 0)
-            QSKIP("changing the effective user needs root");
+        if (geteuid() != 0) QSKIP("changing the effective user needs root");
         const QString nobody = NameOf({QStringLiteral("-un"), QStringLiteral("65534")});
-        if (nobody.isEmpty())
-            QSKIP("this system has no account with the id 65534");
+        if (nobody.isEmpty()) QSKIP("this system has no account with the id 65534");
         const pid_t child = fork();
         if (child == 0) {
             // Only the effective id changes; the real one stays root.

@@ -16,7 +16,15 @@
 namespace {
 
 enum class Fault {
-    Truncated, NotText, WrongType, Directory, Fifo, LinkLoop, Unreadable, ReadOnlyMount, ReadOnlyDirectory
+    Truncated,
+    NotText,
+    WrongType,
+    Directory,
+    Fifo,
+    LinkLoop,
+    Unreadable,
+    ReadOnlyMount,
+    ReadOnlyDirectory
 };
 
 const std::string kValues = std::string(kConfirmedAutomatic) + "\"DeletedFiles\"=dword:00000007\n";
@@ -25,8 +33,9 @@ const QByteArray kNotAccepted =
     "Vellimor: the settings hold no accepted licence agreement. Start Vellimor once on a desktop and accept it "
     "there; nothing was deleted.\n";
 const QByteArray kAgreementOfWrongType = "[ERW002] Ung\xc3\xbcltiger Datentyp f\xc3\xbcr 'DisclaimerConfirmed'\n";
-const QByteArray kTotalsNotStored = "[ERW014] Konnte Daten f\xc3\xbcr 'DeletedFiles' nicht setzen\n"
-                                    "[ERW014] Konnte Daten f\xc3\xbcr 'DeletedDirectories' nicht setzen\n";
+const QByteArray kTotalsNotStored =
+    "[ERW014] Konnte Daten f\xc3\xbcr 'DeletedFiles' nicht setzen\n"
+    "[ERW014] Konnte Daten f\xc3\xbcr 'DeletedDirectories' nicht setzen\n";
 
 // Why the fault cannot be made here, or nothing.
 const char* MissingPrerequisite(Fault fault, const ProgramSandbox& sandbox) {
@@ -40,34 +49,34 @@ const char* MissingPrerequisite(Fault fault, const ProgramSandbox& sandbox) {
 bool MakeFault(Fault fault, const ProgramSandbox& sandbox, ChildSetup& setup) {
     const std::string hive = sandbox.HivePath();
     switch (fault) {
-    case Fault::Truncated:
-        sandbox.WriteHive(kValues.substr(0, kValues.size() - 8));
-        return true;
-    case Fault::NotText:
-        sandbox.WriteHive(kValues + "\"Note\"=\"\xff\xfe\"\n");
-        return true;
-    case Fault::WrongType:
-        sandbox.WriteHive("\"DisclaimerConfirmed\"=\"1\"\n\"AutoClear\"=dword:00000001\n");
-        return true;
-    case Fault::Directory:
-        sandbox.Tree().File("config/vellimor/user.reg/inside", kValues);
-        return true;
-    case Fault::Fifo:
-        return mkfifo(hive.c_str(), 0600) == 0;
-    case Fault::LinkLoop:
-        return symlink("user.reg", hive.c_str()) == 0;
-    case Fault::Unreadable:
-        sandbox.WriteHive(kValues);
-        setup.PermissionBitsApply = true;
-        return chmod(hive.c_str(), 0) == 0;
-    case Fault::ReadOnlyMount:
-        sandbox.WriteHive(kValues);
-        setup.ReadOnlyDirectory = sandbox.SettingsDirectory();
-        return true;
-    case Fault::ReadOnlyDirectory:
-        sandbox.WriteHive(kValues);
-        setup.PermissionBitsApply = true;
-        return chmod(sandbox.SettingsDirectory().c_str(), 0500) == 0;
+        case Fault::Truncated:
+            sandbox.WriteHive(kValues.substr(0, kValues.size() - 8));
+            return true;
+        case Fault::NotText:
+            sandbox.WriteHive(kValues + "\"Note\"=\"\xff\xfe\"\n");
+            return true;
+        case Fault::WrongType:
+            sandbox.WriteHive("\"DisclaimerConfirmed\"=\"1\"\n\"AutoClear\"=dword:00000001\n");
+            return true;
+        case Fault::Directory:
+            sandbox.Tree().File("config/vellimor/user.reg/inside", kValues);
+            return true;
+        case Fault::Fifo:
+            return mkfifo(hive.c_str(), 0600) == 0;
+        case Fault::LinkLoop:
+            return symlink("user.reg", hive.c_str()) == 0;
+        case Fault::Unreadable:
+            sandbox.WriteHive(kValues);
+            setup.PermissionBitsApply = true;
+            return chmod(hive.c_str(), 0) == 0;
+        case Fault::ReadOnlyMount:
+            sandbox.WriteHive(kValues);
+            setup.ReadOnlyDirectory = sandbox.SettingsDirectory();
+            return true;
+        case Fault::ReadOnlyDirectory:
+            sandbox.WriteHive(kValues);
+            setup.PermissionBitsApply = true;
+            return chmod(sandbox.SettingsDirectory().c_str(), 0500) == 0;
     }
     return false;
 }
@@ -89,17 +98,18 @@ private slots:
         QTest::addColumn<QByteArray>("output");
         QTest::newRow("truncated") << Fault::Truncated << 1
                                    << QByteArray(". Line 6: value data that do not fit their type") << kNotAccepted;
-        QTest::newRow("bytes that are no UTF-8") << Fault::NotText << 1
-                                                 << QByteArray(". Line 7: bytes that are not UTF-8 text") << kNotAccepted;
+        QTest::newRow("bytes that are no UTF-8")
+            << Fault::NotText << 1 << QByteArray(". Line 7: bytes that are not UTF-8 text") << kNotAccepted;
         QTest::newRow("the agreement stored as text")
             << Fault::WrongType << 1 << QByteArray() << kAgreementOfWrongType + kNotAccepted;
-        QTest::newRow("a directory") << Fault::Directory << 1 << QByteArray(": it is not a regular file") << kNotAccepted;
+        QTest::newRow("a directory") << Fault::Directory << 1 << QByteArray(": it is not a regular file")
+                                     << kNotAccepted;
         QTest::newRow("a FIFO without a writer")
             << Fault::Fifo << 1 << QByteArray(": it is not a regular file") << kNotAccepted;
-        QTest::newRow("a link to itself") << Fault::LinkLoop << 1
-                                          << QByteArray(": it is a symbolic link that leads nowhere") << kNotAccepted;
-        QTest::newRow("a file of mode 0000") << Fault::Unreadable << 1 << QByteArray(": it cannot be opened or read")
-                                             << kNotAccepted;
+        QTest::newRow("a link to itself")
+            << Fault::LinkLoop << 1 << QByteArray(": it is a symbolic link that leads nowhere") << kNotAccepted;
+        QTest::newRow("a file of mode 0000")
+            << Fault::Unreadable << 1 << QByteArray(": it cannot be opened or read") << kNotAccepted;
         QTest::newRow("on a read-only mount") << Fault::ReadOnlyMount << 0 << QByteArray() << kTotalsNotStored;
         QTest::newRow("in a directory of mode 0500")
             << Fault::ReadOnlyDirectory << 0 << QByteArray() << kTotalsNotStored;

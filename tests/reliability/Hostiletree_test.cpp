@@ -36,11 +36,12 @@ private slots:
         if (bound && !CanMountPrivately()) QSKIP("no private mount namespace to bind a directory in");
         // Without root's override, the directory of mode 0500 stops the first attempt as it stops any user.
         const bool permissionBitsApply = CanApplyPermissionBits();
-        if (!permissionBitsApply) qInfo("root's override of permission bits stays: the locked directory is no obstacle");
+        if (!permissionBitsApply)
+            qInfo("root's override of permission bits stays: the locked directory is no obstacle");
 
         ProgramSandbox sandbox(VELLIMOR_BINARY);
-        sandbox.WriteHive(std::string(kConfirmedAutomatic) +
-                          "\"DeletedFiles\"=dword:00000007\n\"DeletedDirectories\"=dword:00000003\n");
+        sandbox.WriteHive(std::string(kConfirmedAutomatic)
+                          + "\"DeletedFiles\"=dword:00000007\n\"DeletedDirectories\"=dword:00000003\n");
         const HostileTree hostile(sandbox);
         QVERIFY(hostile.Ready());
         std::vector<std::string> remains = hostile.Remains();

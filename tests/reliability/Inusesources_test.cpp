@@ -34,8 +34,8 @@ private slots:
         if (geteuid() != 0) QSKIP("needs root, to hide /proc in a mount namespace of the program's own");
         if (kSanitizedBuild) QSKIP("the sanitizers' leak check needs the /proc this test hides from the program");
         ProgramSandbox sandbox(VELLIMOR_BINARY);
-        sandbox.WriteHive(std::string(kConfirmedAutomatic) +
-                          "\"DeletedFiles\"=dword:00000007\n\"DeletedDirectories\"=dword:00000003\n");
+        sandbox.WriteHive(std::string(kConfirmedAutomatic)
+                          + "\"DeletedFiles\"=dword:00000007\n\"DeletedDirectories\"=dword:00000003\n");
         sandbox.Tree().File("tmp/a/b/file", "file");
         sandbox.Tree().File("tmp/top.txt", "top");
         sandbox.Tree().Directory("tmp/empty");

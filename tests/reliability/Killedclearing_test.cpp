@@ -16,8 +16,8 @@ class KilledclearingTest : public QObject {
 private slots:
     void nextRunClearsWhatAKilledRunLeft() {
         ProgramSandbox sandbox(VELLIMOR_BINARY);
-        sandbox.WriteHive(std::string(kConfirmedAutomatic) +
-                          "\"DeletedFiles\"=dword:00000007\n\"DeletedDirectories\"=dword:00000003\n");
+        sandbox.WriteHive(std::string(kConfirmedAutomatic)
+                          + "\"DeletedFiles\"=dword:00000007\n\"DeletedDirectories\"=dword:00000003\n");
         const QByteArray hiveBefore = sandbox.Hive();
         ManyFiles(sandbox.Tree(), "tmp/many", kFilesInOneDirectory);
         sandbox.Tree().File("tmp/nested/a/b/file", "nested");
@@ -29,8 +29,8 @@ private slots:
         const auto killed = sandbox.Start();
         QVERIFY(killed->Started());
         QDeadlineTimer deadline(kProgramTimeoutMs);
-        while (!killed->Finished() && !deadline.hasExpired() &&
-               CountEntries(many) > std::size_t(kFilesInOneDirectory) / 4 * 3)
+        while (!killed->Finished() && !deadline.hasExpired()
+               && CountEntries(many) > std::size_t(kFilesInOneDirectory) / 4 * 3)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         killed->Kill();
         QVERIFY2(killed->TerminationSignal() == SIGKILL, "the clearing had ended before the kill");

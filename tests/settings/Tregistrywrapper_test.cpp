@@ -193,8 +193,8 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("one-character text as truth value")
             << QByteArray("\"AutoClear\"=\"1\"") << false << "[ERW002] Ungültiger Datentyp für 'AutoClear'";
-        QTest::newRow("longer text as integer")
-            << QByteArray("\"DeletedFiles\"=\"1234\"") << true << "[ERW012] Konnte Daten für 'DeletedFiles' nicht holen";
+        QTest::newRow("longer text as integer") << QByteArray("\"DeletedFiles\"=\"1234\"") << true
+                                                << "[ERW012] Konnte Daten für 'DeletedFiles' nicht holen";
         QTest::newRow("short text as integer")
             << QByteArray("\"DeletedFiles\"=\"12\"") << true << "[ERW012] Ungültiger Datentyp für 'DeletedFiles'";
         QTest::newRow("date as truth value") << QByteArray("\"AutoClear\"=hex:00,00,00,00,00,00,f0,3f") << false
@@ -233,10 +233,14 @@ private slots:
         QVERIFY(store.WriteInteger("Before", 1));
         const auto write = [&] {
             switch (operation) {
-            case 0: return store.WriteBool("V", true);
-            case 1: return store.WriteString("V", "ä");
-            case 2: return store.WriteFloat("V", 46000.25);
-            default: return store.WriteInteger("V", -7);
+                case 0:
+                    return store.WriteBool("V", true);
+                case 1:
+                    return store.WriteString("V", "ä");
+                case 2:
+                    return store.WriteFloat("V", 46000.25);
+                default:
+                    return store.WriteInteger("V", -7);
             }
         };
         QVERIFY(write());
@@ -345,9 +349,10 @@ private slots:
         QCOMPARE(main.ReadInteger("DeletedFiles"), 0);
         QVERIFY(!setup.KeyExists(kPath));
         RefusalReport::SetLanguageSource({});
-        QCOMPARE(messages.Texts(), QStringList({named.arg(fixture.HivePath()), "[ERW001] Cannot get registry information!",
-                                                "[ERW013] Cannot get registry information!",
-                                                "[ERW011] Cannot get registry information!"}));
+        QCOMPARE(
+            messages.Texts(),
+            QStringList({named.arg(fixture.HivePath()), "[ERW001] Cannot get registry information!",
+                         "[ERW013] Cannot get registry information!", "[ERW011] Cannot get registry information!"}));
         QCOMPARE(fixture.HiveBytes(), broken);
     }
 
@@ -355,9 +360,10 @@ private slots:
     // right values, and a write keeps every value in its order.
     void editedFilesKeepTheirValues_data() {
         QTest::addColumn<QByteArray>("text");
-        const QByteArray values = "\"ProgramLanguage\"=dword:00000001\n"
-                                  "\"ConfirmedUser\"=\"J\xc3\xb6rg ; \\\"x\\\"\"\n"
-                                  "\"DisclaimerConfirmed\"=dword:00000001\n";
+        const QByteArray values =
+            "\"ProgramLanguage\"=dword:00000001\n"
+            "\"ConfirmedUser\"=\"J\xc3\xb6rg ; \\\"x\\\"\"\n"
+            "\"DisclaimerConfirmed\"=dword:00000001\n";
         const QByteArray plain = WithValue(values.chopped(1));
         QByteArray crlf = plain;
         crlf.replace("\n", "\r\n");
@@ -365,9 +371,9 @@ private slots:
         QTest::newRow("blank lines at the start") << "\n\n" + plain;
         QTest::newRow("blank lines in the middle") << QByteArray(plain).replace("\n\"", "\n\n \n\"");
         QTest::newRow("blank lines at the end") << plain + "\n\t\n\n";
-        QTest::newRow("comments") << "; my settings\n" +
-                                         QByteArray(plain).replace("\"ConfirmedUser\"", "; who\n\"ConfirmedUser\"") +
-                                         "; end";
+        QTest::newRow("comments") << "; my settings\n"
+                                         + QByteArray(plain).replace("\"ConfirmedUser\"", "; who\n\"ConfirmedUser\"")
+                                         + "; end";
         QTest::newRow("CR LF") << crlf;
         QTest::newRow("no final line end") << plain.chopped(1);
         QTest::newRow("byte-order mark") << "\xef\xbb\xbf" + plain;

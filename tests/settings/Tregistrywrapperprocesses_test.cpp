@@ -23,8 +23,7 @@
 namespace {
 
 const QString kPath = QStringLiteral("\\Software\\Vellimor");
-const QByteArray kEmptyKey =
-    "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software]\n\n[HKEY_CURRENT_USER\\Software\\Vellimor]\n";
+const QByteArray kEmptyKey = "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software]\n\n[HKEY_CURRENT_USER\\Software\\Vellimor]\n";
 
 void Say(const QString& line) {
     std::cout << line.toStdString() << std::endl;  // one write per line, flushed
@@ -67,8 +66,7 @@ int FullDiskChild() {
     const QByteArray configHome = qgetenv("XDG_CONFIG_HOME");
     if (unshare(CLONE_NEWNS) != 0) return Skip("no private mount namespace");
     if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return Skip("mounts not private");
-    if (mount("tmpfs", configHome.constData(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k") != 0)
-        return Skip("no tmpfs");
+    if (mount("tmpfs", configHome.constData(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k") != 0) return Skip("no tmpfs");
     const MessageRecorder messages;
     TRegistryWrapper store(nullptr);
     store.SetKeyPath(kPath);
@@ -80,8 +78,7 @@ int FullDiskChild() {
     file.close();
     QFile filler(configHome + "/filler");
     filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
-    while (filler.write(QByteArray(4096, 'x')) > 0) {
-    }
+    while (filler.write(QByteArray(4096, 'x')) > 0) {}
     Say(QStringLiteral("second write %1").arg(store.WriteInteger("DeletedFiles", 2)));
     file.open(QIODevice::ReadOnly);
     Say(QStringLiteral("hive unchanged %1").arg(file.readAll() == before && before.contains("dword:00000001")));
@@ -97,9 +94,12 @@ int NobodyChild() {
     const MessageRecorder messages;
     TRegistryWrapper store(nullptr);
     store.SetKeyPath(kPath);
-    const QList<qint32> results{store.ReadBool("AutoClear"),          store.WriteBool("AutoClear", false),
-                                store.WriteString("ConfirmedUser", "x"), store.WriteFloat("ConfirmedDate", 1),
-                                store.ReadInteger("DeletedFiles"),     store.WriteInteger("DeletedFiles", 1),
+    const QList<qint32> results{store.ReadBool("AutoClear"),
+                                store.WriteBool("AutoClear", false),
+                                store.WriteString("ConfirmedUser", "x"),
+                                store.WriteFloat("ConfirmedDate", 1),
+                                store.ReadInteger("DeletedFiles"),
+                                store.WriteInteger("DeletedFiles", 1),
                                 store.KeyExists(kPath)};
     for (qint32 result : results) Say(QStringLiteral("result %1").arg(result));
     for (const QString& text : messages.Texts()) Say("message " + text);
@@ -133,7 +133,8 @@ Owner OwnerOf(const QString& path) {
 }
 
 char* toString(const Owner& owner) {
-    return QTest::toString(QStringLiteral("%1:%2 mode %3").arg(owner.User).arg(owner.Group).arg(owner.Mode, 4, 8, QChar('0')));
+    return QTest::toString(
+        QStringLiteral("%1:%2 mode %3").arg(owner.User).arg(owner.Group).arg(owner.Mode, 4, 8, QChar('0')));
 }
 
 bool Give(const QString& path, uid_t user, mode_t mode) {
@@ -279,8 +280,8 @@ private slots:
         if (geteuid() != 0) QSKIP("only root can write as another user");
         constexpr uid_t kUser = 65534;
         const HiveFixture fixture;
-        QVERIFY(QFile::setPermissions(fixture.Root(), QFile::permissions(fixture.Root()) | QFile::ReadOther |
-                                                          QFile::ExeOther));
+        QVERIFY(QFile::setPermissions(fixture.Root(),
+                                      QFile::permissions(fixture.Root()) | QFile::ReadOther | QFile::ExeOther));
         QVERIFY(QDir().mkpath(fixture.ConfigHome()));
         QVERIFY(Give(fixture.ConfigHome(), kUser, 0700));
         if (existing) {
@@ -314,14 +315,15 @@ private slots:
         const HiveFixture fixture;
         const QByteArray hive = kEmptyKey + "\"DeletedFiles\"=dword:00000004\n";
         fixture.WriteHive(hive);
-        QVERIFY(QFile::setPermissions(fixture.Root(), QFile::permissions(fixture.Root()) | QFile::ReadOther |
-                                                          QFile::ExeOther));
+        QVERIFY(QFile::setPermissions(fixture.Root(),
+                                      QFile::permissions(fixture.Root()) | QFile::ReadOther | QFile::ExeOther));
         for (const QString& directory : {fixture.ConfigHome(), fixture.VellimorDirectory()})
             QVERIFY(chmod(QFile::encodeName(directory).constData(), 0777) == 0);
         QVERIFY(Give(fixture.HivePath(), kUser, 0666));
         const QStringList lines = RunRole({"--child-user-adds", QString::number(kUser - 1)});
         if (!lines.isEmpty() && lines.first().startsWith("skip")) QSKIP(qPrintable(lines.first()));
-        QCOMPARE(lines, QStringList({"read 4", "wrote 0", "message [ERW014] Konnte Daten für 'DeletedFiles' nicht setzen"}));
+        QCOMPARE(lines,
+                 QStringList({"read 4", "wrote 0", "message [ERW014] Konnte Daten für 'DeletedFiles' nicht setzen"}));
         QCOMPARE(fixture.HiveBytes(), hive);
         QCOMPARE(OwnerOf(fixture.HivePath()), (Owner{kUser, kUser, 0666}));
         QVERIFY(!QFileInfo::exists(fixture.HivePath() + ".tmp"));

@@ -45,8 +45,7 @@ private slots:
             const QByteArray where = "line " + QByteArray::number(number);
             QCOMPARE(line.isEmpty(), emptyLines.contains(number));
             QVERIFY2(line.count(name) == namesPerLine.at(number - 1), where);
-            if (number == 1 || line.isEmpty())
-                continue;
+            if (number == 1 || line.isEmpty()) continue;
             QVERIFY2(line.size() >= 100 && line.size() <= 600, where);
             QVERIFY2(SentenceCount(line) >= 1 && SentenceCount(line) <= 4, where);
             QVERIFY2(line.trimmed() == line && line.endsWith(u'.'), where);
@@ -111,8 +110,7 @@ private slots:
     void eachLanguageHasItsOwnText() {
         const QStringList english = Build(QStringLiteral("Vellimor"), 0);
         const QStringList german = Build(QStringLiteral("Vellimor"), 1);
-        for (const QString& line : english)
-            QVERIFY(line.isEmpty() || !german.contains(line));
+        for (const QString& line : english) QVERIFY(line.isEmpty() || !german.contains(line));
         QVERIFY(german.join(u' ').contains(u'ü') && german.join(u' ').contains(u'ß'));
     }
 };

@@ -25,8 +25,7 @@ namespace SetupDialogTesting {
 template <typename Part>
 Part* Find(QWidget& dialog, const char* name) {
     Part* part = dialog.findChild<Part*>(QString::fromLatin1(name));
-    if (part == nullptr)
-        qFatal("the setup dialog has no %s", name);
+    if (part == nullptr) qFatal("the setup dialog has no %s", name);
     return part;
 }
 
@@ -94,8 +93,7 @@ inline QStringList StoredValueNames() {
     const HiveKey* key = hive ? hive->FindKey({QStringLiteral("Software"), QStringLiteral("Vellimor")}) : nullptr;
     QStringList names;
     if (key != nullptr)
-        for (const RegistryValue& value : key->Values)
-            names << value.Name;
+        for (const RegistryValue& value : key->Values) names << value.Name;
     return names;
 }
 

@@ -118,7 +118,8 @@ private slots:
         QCOMPARE(picture.devicePixelRatio(), ratio);
         QCOMPARE(picture.size(), QSize(16, 11) * ratio);
         // Its own drawing: the same colours in the corner as the picture for ratio 1.
-        QCOMPARE(picture.toImage().pixelColor(0, 0), button->icon().pixmap(QSize(16, 11), 1.0).toImage().pixelColor(0, 0));
+        QCOMPARE(picture.toImage().pixelColor(0, 0),
+                 button->icon().pixmap(QSize(16, 11), 1.0).toImage().pixelColor(0, 0));
     }
 };
 

@@ -21,10 +21,18 @@ using namespace SetupDialogTesting;
 
 namespace {
 
-std::optional<QString> NoUserName() { return std::nullopt; }
-std::optional<QString> FiftyCharacterName() { return QString(50, u'n'); }
-std::optional<QString> FortyNineCharacterName() { return QString(49, u'n'); }
-std::optional<QString> FailingLookup() { throw std::runtime_error("no passwd database"); }
+std::optional<QString> NoUserName() {
+    return std::nullopt;
+}
+std::optional<QString> FiftyCharacterName() {
+    return QString(50, u'n');
+}
+std::optional<QString> FortyNineCharacterName() {
+    return QString(49, u'n');
+}
+std::optional<QString> FailingLookup() {
+    throw std::runtime_error("no passwd database");
+}
 
 const QStringList ConfirmationValues{QStringLiteral("ProgramLanguage"), QStringLiteral("DisclaimerConfirmed"),
                                      QStringLiteral("ConfirmedDate"), QStringLiteral("ConfirmedUser")};
@@ -38,8 +46,7 @@ QWidget* FocusedPart(QWidget& dialog) {
 
 double StoredDouble(const QString& name) {
     const QByteArray data = StoredData(name);
-    if (data.size() != 8)
-        return -1;
+    if (data.size() != 8) return -1;
     const quint64 bits = qFromLittleEndian<quint64>(data.constData());
     double number = 0;
     std::memcpy(&number, &bits, sizeof number);
@@ -159,8 +166,7 @@ private slots:
         auto dialog = PreparedDialog();
         const double before = CurrentDateTimeNumber();
         const ModalRun run = RunModal(*dialog, [&](QDialog& shown) {
-            for (const QString& button : buttons)
-                Find<QAbstractButton>(shown, qPrintable(button))->click();
+            for (const QString& button : buttons) Find<QAbstractButton>(shown, qPrintable(button))->click();
             Accept(shown);
             Find<QPushButton>(shown, "cmdOk")->click();
         });
@@ -181,7 +187,8 @@ private slots:
 
     void enterIsOkOnceTheBoxIsTicked() {
         auto dialog = PreparedDialog();
-        const ModalRun refused = RunModal(*dialog, [](QDialog& shown) { QTest::keyClick(FocusedPart(shown), Qt::Key_Return); });
+        const ModalRun refused =
+            RunModal(*dialog, [](QDialog& shown) { QTest::keyClick(FocusedPart(shown), Qt::Key_Return); });
         QVERIFY(refused.LeftOpen);
         QVERIFY(!KeyStored());
         const ModalRun accepted = RunModal(*dialog, [](QDialog& shown) {
@@ -201,8 +208,7 @@ private slots:
         QTest::newRow("unavailable") << &NoUserName << "UNDEFINED" << QStringList();
         QTest::newRow("50 characters") << &FiftyCharacterName << "UNDEFINED" << QStringList();
         QTest::newRow("49 characters") << &FortyNineCharacterName << QString(49, u'n') << QStringList();
-        QTest::newRow("lookup throws") << &FailingLookup << "UNDEFINED"
-                                       << QStringList{"[ELS001] no passwd database"};
+        QTest::newRow("lookup throws") << &FailingLookup << "UNDEFINED" << QStringList{"[ELS001] no passwd database"};
     }
     void theUserNameFallsBackToUndefined() {
         QFETCH(TFormLanguageSelect::UserNameSource, source);
@@ -237,10 +243,8 @@ private slots:
         QFETCH(bool, storeLanguage);
         QFETCH(int, stored);
         QFETCH(int, expected);
-        if (createKey)
-            Store().WriteBool(QStringLiteral("DisclaimerConfirmed"), true);
-        if (storeLanguage)
-            Store().WriteInteger(QStringLiteral("ProgramLanguage"), stored);
+        if (createKey) Store().WriteBool(QStringLiteral("DisclaimerConfirmed"), true);
+        if (storeLanguage) Store().WriteInteger(QStringLiteral("ProgramLanguage"), stored);
         TFormLanguageSelect dialog(nullptr, ProgramName, RegistryKeyPath);
         QCOMPARE(dialog.ReadStoredLanguage(), expected);
         QCOMPARE(KeyStored(), createKey);
@@ -275,8 +279,7 @@ private slots:
         QFETCH(bool, ticked);
         auto dialog = PreparedDialog();
         const ModalRun run = RunModal(*dialog, [&](QDialog& shown) {
-            if (ticked)
-                Accept(shown);
+            if (ticked) Accept(shown);
             if (how == "close")
                 shown.close();
             else if (how == "Escape")

@@ -11,21 +11,16 @@ namespace {
 
 // The language buttons pressed before looking at the texts.
 QStringList ButtonsFor(int language) {
-    if (language == 0)
-        return {QStringLiteral("cmdGerman"), QStringLiteral("cmdEnglish")};
-    if (language == 1)
-        return {QStringLiteral("cmdGerman")};
+    if (language == 0) return {QStringLiteral("cmdGerman"), QStringLiteral("cmdEnglish")};
+    if (language == 1) return {QStringLiteral("cmdGerman")};
     return {};
 }
 
 QString TextOf(TFormLanguageSelect& dialog, const QString& target) {
     auto* pages = Find<QTabWidget>(dialog, "PageControl1");
-    if (target == "caption")
-        return dialog.windowTitle();
-    if (target.startsWith("TabSheet"))
-        return pages->tabText(pages->indexOf(Find<QWidget>(dialog, qPrintable(target))));
-    if (target.startsWith("Label"))
-        return Find<QLabel>(dialog, qPrintable(target))->text();
+    if (target == "caption") return dialog.windowTitle();
+    if (target.startsWith("TabSheet")) return pages->tabText(pages->indexOf(Find<QWidget>(dialog, qPrintable(target))));
+    if (target.startsWith("Label")) return Find<QLabel>(dialog, qPrintable(target))->text();
     return Find<QAbstractButton>(dialog, qPrintable(target))->text();
 }
 
@@ -77,8 +72,7 @@ private slots:
         QFETCH(QString, target);
         QFETCH(QString, expected);
         auto dialog = PreparedDialog();
-        for (const QString& button : ButtonsFor(language))
-            Find<QAbstractButton>(*dialog, qPrintable(button))->click();
+        for (const QString& button : ButtonsFor(language)) Find<QAbstractButton>(*dialog, qPrintable(button))->click();
         QCOMPARE(TextOf(*dialog, target), expected);
     }
 
@@ -92,8 +86,7 @@ private slots:
         QFETCH(int, language);
         QFETCH(QStringList, instructions);
         auto dialog = PreparedDialog();
-        for (const QString& button : ButtonsFor(language))
-            Find<QAbstractButton>(*dialog, qPrintable(button))->click();
+        for (const QString& button : ButtonsFor(language)) Find<QAbstractButton>(*dialog, qPrintable(button))->click();
         const QStringList prompt{
             QStringLiteral("Select the program language by clicking the corrensponding button."), QString(),
             QStringLiteral("Wählen Sie die Programmsprache durch einen Klick auf die entsprechende Schaltfläche.")};

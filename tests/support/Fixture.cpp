@@ -84,8 +84,7 @@ int RunInChild(const std::function<int()>& body) {
         int code = 99;
         try {
             code = body();
-        } catch (...) {
-        }
+        } catch (...) {}
         _exit(code);
     }
     int status = 0;
@@ -117,7 +116,8 @@ HeldOpenFile::HeldOpenFile(const std::string& path, bool mapOnly, bool nonDumpab
     }
     close(ready[1]);
     char ok = '0';
-    if (pid > 0 && read(ready[0], &ok, 1) == 1 && ok == '1') child_ = pid;
+    if (pid > 0 && read(ready[0], &ok, 1) == 1 && ok == '1')
+        child_ = pid;
     else if (pid > 0) {
         kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);

@@ -21,8 +21,19 @@ namespace {
 // Names that a clearing which trims, splits lines, passes names to a shell or
 // decodes them as text would get wrong.
 const std::vector<std::string> kHostileNames = {
-    "new\nline", "trailing blanks  ", " leading blank", "   ", "-dash", "--", "*", "\xff\xfe invalid UTF-8",
-    "tab\there", ".hidden", "back\\slash", "dir\nwith newline/file", "\xc0\xaf bad dir /-",
+    "new\nline",
+    "trailing blanks  ",
+    " leading blank",
+    "   ",
+    "-dash",
+    "--",
+    "*",
+    "\xff\xfe invalid UTF-8",
+    "tab\there",
+    ".hidden",
+    "back\\slash",
+    "dir\nwith newline/file",
+    "\xc0\xaf bad dir /-",
 };
 
 void Check(bool done, const std::string& what) {
@@ -65,8 +76,8 @@ bool Bind(const std::string& address, bool listening) {
     socketAddress.sun_family = AF_UNIX;
     address.copy(socketAddress.sun_path, address.size());
     const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-    const bool bound = fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&socketAddress), sizeof socketAddress) == 0 &&
-                       (!listening || listen(fd, 1) == 0);
+    const bool bound = fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&socketAddress), sizeof socketAddress) == 0
+                       && (!listening || listen(fd, 1) == 0);
     if (!listening && fd >= 0) close(fd);  // a socket file left behind by a program that ended
     return bound;
 }
@@ -81,8 +92,8 @@ bool BindSockets(const std::string& directory, bool hiddenSockets) {
         return path.size() < sizeof(sockaddr_un::sun_path) ? path
                                                            : "/proc/" + std::to_string(getpid()) + "/cwd/" + name;
     };
-    return Bind(absolute("listening"), true) && Bind(absolute("stale"), false) &&
-           (!hiddenSockets || (Bind(absolute("new\nline"), true) && Bind("relative", true)));
+    return Bind(absolute("listening"), true) && Bind(absolute("stale"), false)
+           && (!hiddenSockets || (Bind(absolute("new\nline"), true) && Bind("relative", true)));
 }
 
 // `foreignNamespace`: only a socket "foreign", listening in a network namespace of its own.
@@ -180,8 +191,8 @@ bool HostileTree::Ready() const {
 
 std::vector<std::string> HostileTree::Remains() const {
     std::vector<std::string> remains = {
-        "held/", "held/mapped", "held/nondumpable", "held/open", "locks/", "locks/.X9-lock", "locks/app.pid",
-        "sockets/", "sockets/listening", "special/", "special/fifo",
+        "held/",         "held/mapped", "held/nondumpable",  "held/open", "locks/",       "locks/.X9-lock",
+        "locks/app.pid", "sockets/",    "sockets/listening", "special/",  "special/fifo",
     };
     if (hiddenSockets_) remains.insert(remains.end(), {"sockets/new\nline", "sockets/relative"});
     if (foreignListener_ > 0) remains.push_back("sockets/foreign");

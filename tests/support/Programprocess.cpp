@@ -27,9 +27,9 @@ bool DropPermissionOverrides() {
 }
 
 bool MountReadOnly(const char* directory) {
-    return unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
-           mount(directory, directory, nullptr, MS_BIND, nullptr) == 0 &&
-           mount(nullptr, directory, nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+    return unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0
+           && mount(directory, directory, nullptr, MS_BIND, nullptr) == 0
+           && mount(nullptr, directory, nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) == 0;
 }
 
 bool Bind(const std::vector<std::pair<std::string, std::string>>& mounts) {
@@ -50,11 +50,10 @@ bool LowerLimit(int resource, rlim_t value) {
 }
 
 bool ApplySetup(const ChildSetup& setup) {
-    return (setup.ReadOnlyDirectory.empty() || MountReadOnly(setup.ReadOnlyDirectory.c_str())) &&
-           Bind(setup.BindMounts) &&
-           SetProcView(setup.Proc) && (!setup.LeaseCapabilityDropped || DropLeaseCapability()) &&
-           (!setup.PermissionBitsApply || DropPermissionOverrides()) &&
-           LowerLimit(RLIMIT_NOFILE, setup.OpenFiles) && LowerLimit(RLIMIT_STACK, setup.StackBytes);
+    return (setup.ReadOnlyDirectory.empty() || MountReadOnly(setup.ReadOnlyDirectory.c_str())) && Bind(setup.BindMounts)
+           && SetProcView(setup.Proc) && (!setup.LeaseCapabilityDropped || DropLeaseCapability())
+           && (!setup.PermissionBitsApply || DropPermissionOverrides()) && LowerLimit(RLIMIT_NOFILE, setup.OpenFiles)
+           && LowerLimit(RLIMIT_STACK, setup.StackBytes);
 }
 
 [[noreturn]] void ExecChild(const char* program, char* const envp[], int outputFd, const ChildSetup& setup) {
@@ -91,8 +90,7 @@ void StartGate::Open() {
 void StartGate::WaitInChild() const {
     if (write_ >= 0) close(write_);
     char byte;
-    while (read(read_, &byte, 1) < 0 && errno == EINTR) {
-    }
+    while (read(read_, &byte, 1) < 0 && errno == EINTR) {}
 }
 
 ProgramProcess::ProgramProcess(const std::string& program, const std::vector<std::string>& environment,
@@ -164,6 +162,8 @@ bool CanMountReadOnly(const std::string& directory) {
 
 bool CanMountPrivately() {
     return RunInChild([] {
-        return unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 ? 0 : 1;
-    }) == 0;
+               return unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 ? 0
+                                                                                                                   : 1;
+           })
+           == 0;
 }

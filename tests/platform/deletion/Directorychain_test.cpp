@@ -21,8 +21,7 @@ ino_t Inode(int fd) {
 
 std::string Chain(int depth) {
     std::string relative;
-    for (int level = 0; level < depth; ++level)
-        relative += level ? "/l" : "l";
+    for (int level = 0; level < depth; ++level) relative += level ? "/l" : "l";
     return relative;
 }
 

@@ -50,8 +50,7 @@ QStringList Entries(const std::string& directory) {
     QStringList entries;
     QDirIterator it(base, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                     QDirIterator::Subdirectories);
-    while (it.hasNext())
-        entries << it.next().mid(base.size());
+    while (it.hasNext()) entries << it.next().mid(base.size());
     entries.sort();
     return entries;
 }
@@ -63,8 +62,7 @@ bool SetImmutable(const std::string& path, bool immutable) {
     bool done = fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
     flags = immutable ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
     done = done && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    if (fd >= 0)
-        close(fd);
+    if (fd >= 0) close(fd);
     return done;
 }
 
@@ -72,8 +70,7 @@ bool SetImmutable(const std::string& path, bool immutable) {
 struct ImmutableFile {
     std::string path;
     ~ImmutableFile() {
-        if (!path.empty())
-            SetImmutable(path, false);
+        if (!path.empty()) SetImmutable(path, false);
     }
 };
 
@@ -92,10 +89,8 @@ private:
 
     // "T/x" names x below the temporary directory, "R/x" below the fixture.
     std::string Path(const QByteArray& spelt) const {
-        if (spelt.startsWith("T/"))
-            return temp_ + Text(spelt.mid(2));
-        if (spelt.startsWith("R/"))
-            return root_ + Text(spelt.mid(2));
+        if (spelt.startsWith("T/")) return temp_ + Text(spelt.mid(2));
+        if (spelt.startsWith("R/")) return root_ + Text(spelt.mid(2));
         return Text(spelt);
     }
 
@@ -106,8 +101,7 @@ private:
         for (int d = 0; d < 40; ++d) {
             const std::string directory = temp + "d" + std::to_string((d * 17) % 40) + "/";
             QVERIFY(mkdir(directory.c_str(), 0755) == 0);
-            for (int f = 0; f < 5; ++f)
-                paths.push_back(MakeFile(directory + "f" + std::to_string(f)));
+            for (int f = 0; f < 5; ++f) paths.push_back(MakeFile(directory + "f" + std::to_string(f)));
         }
         QVERIFY(mkfifo((temp + "d7/fifo").c_str(), 0600) == 0);
         QVERIFY(symlink("d3", (temp + "link").c_str()) == 0);
@@ -128,15 +122,14 @@ private:
     void BuildDirectoryTree(const std::string& temp, bool listedTwice, std::vector<std::string>& paths) {
         QVERIFY(mkdir(temp.c_str(), 0755) == 0);
         QVERIFY(mkdir((outside_ + "empty").c_str(), 0755) == 0 || errno == EEXIST);
-        for (const char* directory : {"a", "a/b", "a/b/c", "a/b/d", "a/e", "f", "f/g", "h", "i", "i/j", "i/j/k",
-                                      "m", "p"}) {
+        for (const char* directory :
+             {"a", "a/b", "a/b/c", "a/b/d", "a/e", "f", "f/g", "h", "i", "i/j", "i/j/k", "m", "p"}) {
             paths.push_back(temp + directory);
             if (std::string_view(directory) == "h")
                 QVERIFY(symlink((outside_ + "empty").c_str(), paths.back().c_str()) == 0);
             else if (std::string_view(directory) != "m")
                 QVERIFY(mkdir(paths.back().c_str(), 0755) == 0);
-            if (listedTwice && std::string_view(directory) == "a/b/c")
-                paths.push_back(paths.back());
+            if (listedTwice && std::string_view(directory) == "a/b/c") paths.push_back(paths.back());
         }
         MakeFile(temp + "f/g/file");
         for (int leaf = 0; leaf < 30; ++leaf) {
@@ -177,8 +170,7 @@ private slots:
         QVERIFY(mkdir(inDirectory.c_str(), 0755) == 0);
         const std::string listed = MakeFile(temp_ + "sub/" + Text(name));
         const std::string nested = MakeFile(inDirectory + Text(name));
-        for (const QByteArray& neighbour : neighbours)
-            MakeFile(temp_ + "sub/" + Text(neighbour));
+        for (const QByteArray& neighbour : neighbours) MakeFile(temp_ + "sub/" + Text(neighbour));
 
         platform::FileDeleter deleter(temp_);
         QVERIFY(deleter.FileExists(listed));
@@ -219,8 +211,7 @@ private slots:
         QVERIFY(!deleter.RemoveDirectory(listed));
         // Never taken for a file that is already gone.
         QCOMPARE(deleter.FileExists(listed), !listed.empty() && listed != temp_);
-        for (const std::string& victim : victims)
-            QVERIFY2(Exists(victim), victim.c_str());
+        for (const std::string& victim : victims) QVERIFY2(Exists(victim), victim.c_str());
         QVERIFY(Exists(temp_));
     }
 
@@ -264,8 +255,7 @@ private slots:
         MakeFile(temp_ + "d/g");
         MakeFile(outside_ + "f", "outside");
         platform::FileDeleter deleter(temp_);
-        if (heldBefore)
-            QVERIFY(deleter.DeleteListedFile(temp_ + "d/g"));
+        if (heldBefore) QVERIFY(deleter.DeleteListedFile(temp_ + "d/g"));
 
         QVERIFY(rename((temp_ + "d").c_str(), (temp_ + "d-moved").c_str()) == 0);
         QVERIFY(symlink(outside_.c_str(), (temp_ + "d").c_str()) == 0);
@@ -362,8 +352,7 @@ private slots:
     // The deleter keeps directories open between calls; a directory removed or
     // replaced meanwhile is looked up again, never reached through what was held.
     void replacedDirectoryIsLookedUpAgain() {
-        for (const char* directory : {"a", "a/b", "c"})
-            QVERIFY(mkdir((temp_ + directory).c_str(), 0755) == 0);
+        for (const char* directory : {"a", "a/b", "c"}) QVERIFY(mkdir((temp_ + directory).c_str(), 0755) == 0);
         MakeFile(temp_ + "a/b/x");
         MakeFile(temp_ + "c/x");
         platform::FileDeleter deleter(temp_);
@@ -395,8 +384,7 @@ private slots:
 
         std::vector<bool> oneByOne;
         platform::FileDeleter single(root_ + "one/");
-        for (const std::string& path : one)
-            oneByOne.push_back(single.DeleteListedFile(path));
+        for (const std::string& path : one) oneByOne.push_back(single.DeleteListedFile(path));
         platform::FileDeleter batched(root_ + "batch/");
         QCOMPARE(batched.DeleteListedFiles(batch), oneByOne);
         QCOMPARE(std::count(oneByOne.begin(), oneByOne.end(), false), 5);
@@ -418,8 +406,7 @@ private slots:
 
         std::vector<bool> walked(one.size());
         platform::FileDeleter single(root_ + "one/");
-        for (std::size_t i = one.size(); i-- > 0;)
-            walked[i] = single.RemoveDirectory(one[i]);
+        for (std::size_t i = one.size(); i-- > 0;) walked[i] = single.RemoveDirectory(one[i]);
         platform::FileDeleter batched(root_ + "batch/");
         QCOMPARE(batched.RemoveDirectories(batch), walked);
         // Kept: f and f/g (a file), the link h, the missing m, and the repeat.
@@ -432,8 +419,7 @@ private slots:
     // Root is not stopped by permissions, so the user is played by an
     // unprivileged account in a child process.
     void readOnlyDirectoryIsMadeWritableOnlyWhenOwned() {
-        if (geteuid() != 0)
-            QSKIP("needs root, to let an unprivileged account own the fixture");
+        if (geteuid() != 0) QSKIP("needs root, to let an unprivileged account own the fixture");
         const uid_t user = 65534;  // nobody
         const gid_t group = 65534;
         QVERIFY(chmod(root_.c_str(), 0711) == 0);
@@ -443,21 +429,20 @@ private slots:
             QVERIFY(mkdir(path.c_str(), 0755) == 0);
             MakeFile(path + "/f");
             QVERIFY(chown((path + "/f").c_str(), user, group) == 0);
-            if (std::string_view(directory) != "foreign")
-                QVERIFY(chown(path.c_str(), user, group) == 0);
+            if (std::string_view(directory) != "foreign") QVERIFY(chown(path.c_str(), user, group) == 0);
         }
         QVERIFY(chmod((temp_ + "own").c_str(), 0500) == 0 && chmod((temp_ + "single").c_str(), 0500) == 0);
         QVERIFY(chmod((temp_ + "foreign").c_str(), 0555) == 0 && chmod((temp_ + "writable").c_str(), 0700) == 0);
         QVERIFY(chmod((temp_ + "writable/f").c_str(), 0400) == 0);
 
         const int code = RunInChild([&] {
-            if (setgroups(0, nullptr) != 0 || setgid(group) != 0 || setuid(user) != 0)
-                return 100;
-            if (access(temp_.c_str(), X_OK) != 0)
-                return 101;
+            if (setgroups(0, nullptr) != 0 || setgid(group) != 0 || setuid(user) != 0) return 100;
+            if (access(temp_.c_str(), X_OK) != 0) return 101;
             platform::FileDeleter deleter(temp_);
-            return int(deleter.DeleteListedFile(temp_ + "own/f")) | int(deleter.DeleteListedFile(temp_ + "foreign/f")) << 1
-                | int(deleter.DeleteFile(temp_ + "single/f")) << 2 | int(deleter.DeleteListedFile(temp_ + "writable/f")) << 3;
+            return int(deleter.DeleteListedFile(temp_ + "own/f"))
+                   | int(deleter.DeleteListedFile(temp_ + "foreign/f")) << 1
+                   | int(deleter.DeleteFile(temp_ + "single/f")) << 2
+                   | int(deleter.DeleteListedFile(temp_ + "writable/f")) << 3;
         });
         if (code == 100 || code == 101)
             QSKIP("an unprivileged account cannot be played here, or cannot reach the fixture");
@@ -476,8 +461,7 @@ private slots:
     // An emptied directory inside the user's own read-only directory goes the
     // same way; a directory that still holds something changes no permission.
     void emptiedDirectoryInAReadOnlyDirectoryIsRemoved() {
-        if (geteuid() != 0)
-            QSKIP("needs root, to let an unprivileged account own the fixture");
+        if (geteuid() != 0) QSKIP("needs root, to let an unprivileged account own the fixture");
         const uid_t user = 65534;  // nobody
         const gid_t group = 65534;
         QVERIFY(chmod(root_.c_str(), 0711) == 0);
@@ -490,13 +474,12 @@ private slots:
         QVERIFY(chmod((temp_ + "outer").c_str(), 0500) == 0 && chmod((temp_ + "kept").c_str(), 0500) == 0);
 
         const int code = RunInChild([&] {
-            if (setgroups(0, nullptr) != 0 || setgid(group) != 0 || setuid(user) != 0)
-                return 100;
+            if (setgroups(0, nullptr) != 0 || setgid(group) != 0 || setuid(user) != 0) return 100;
             platform::FileDeleter deleter(temp_);
-            return int(deleter.RemoveDirectory(temp_ + "outer/inner")) | int(deleter.RemoveDirectory(temp_ + "kept/full")) << 1;
+            return int(deleter.RemoveDirectory(temp_ + "outer/inner"))
+                   | int(deleter.RemoveDirectory(temp_ + "kept/full")) << 1;
         });
-        if (code == 100)
-            QSKIP("an unprivileged account cannot be played here");
+        if (code == 100) QSKIP("an unprivileged account cannot be played here");
         QCOMPARE(code, 0b01);
         QVERIFY(!Exists(temp_ + "outer/inner"));
         QCOMPARE(Mode(temp_ + "outer"), mode_t(0500));  // the permission given is taken back
@@ -508,8 +491,8 @@ private slots:
     // taken back right after it whatever its outcome, and never given to the
     // temporary directory itself; an immutable file (EPERM) gets no second attempt.
     void permissionGivenIsTakenBack_data() {
-        QTest::addColumn<bool>("asUser");     // cleared by the unprivileged account, else by root
-        QTest::addColumn<bool>("inTemp");     // the file lies directly in the temporary directory
+        QTest::addColumn<bool>("asUser");  // cleared by the unprivileged account, else by root
+        QTest::addColumn<bool>("inTemp");  // the file lies directly in the temporary directory
         QTest::addColumn<bool>("immutable");
         QTest::addColumn<bool>("deleted");
         QTest::newRow("user's read-only directory") << true << false << false << true;
@@ -534,21 +517,18 @@ private slots:
             QVERIFY(chown(path.c_str(), kUnprivilegedUser, kUnprivilegedGroup) == 0);
         ImmutableFile guard;
         if (immutable) {
-            if (!SetImmutable(file, true))
-                QSKIP("this file system has no immutable attribute (chattr +i)");
+            if (!SetImmutable(file, true)) QSKIP("this file system has no immutable attribute (chattr +i)");
             guard.path = file;
         }
         QVERIFY(chmod(directory.c_str(), mode) == 0);
         const mode_t tempMode = Mode(temp_);
 
         const int code = RunInChild([&] {
-            if (asUser && !BecomeUnprivilegedUser())
-                return 100;
+            if (asUser && !BecomeUnprivilegedUser()) return 100;
             platform::FileDeleter deleter(temp_);
             return deleter.DeleteListedFile(file) ? 1 : 0;
         });
-        if (code == 100)
-            QSKIP("an unprivileged account cannot be played here");
+        if (code == 100) QSKIP("an unprivileged account cannot be played here");
         QCOMPARE(code, int(deleted));
         QCOMPARE(Exists(file), !deleted);
         QCOMPARE(Mode(directory), mode);
@@ -578,29 +558,22 @@ private slots:
 
         const int code = RunInChild([&] {
             const rlimit limit{64, 64};
-            if (setrlimit(RLIMIT_NOFILE, &limit) != 0)
-                return 100;
+            if (setrlimit(RLIMIT_NOFILE, &limit) != 0) return 100;
             platform::FileDeleter deleter(temp_);
-            if (!deleter.FileExists(files.front()) || !deleter.DirectoryExists(directories.front()))
-                return 1;
+            if (!deleter.FileExists(files.front()) || !deleter.DirectoryExists(directories.front())) return 1;
             const std::size_t half = files.size() / 2;
             for (std::size_t i = 0; i < half; ++i)
-                if (!deleter.DeleteListedFile(files[i]))
-                    return 2;
-            const std::vector<bool> rest
-                = deleter.DeleteListedFiles(std::vector<std::string_view>(files.begin() + half, files.end()));
-            if (std::count(rest.begin(), rest.end(), true) != std::ptrdiff_t(files.size() - half))
-                return 3;
-            if (deleter.FileExists(files.front()))
-                return 4;
+                if (!deleter.DeleteListedFile(files[i])) return 2;
+            const std::vector<bool> rest =
+                deleter.DeleteListedFiles(std::vector<std::string_view>(files.begin() + half, files.end()));
+            if (std::count(rest.begin(), rest.end(), true) != std::ptrdiff_t(files.size() - half)) return 3;
+            if (deleter.FileExists(files.front())) return 4;
             for (std::size_t i = 0; i < half; ++i)
-                if (!deleter.RemoveDirectory(directories[i]))
-                    return 5;
+                if (!deleter.RemoveDirectory(directories[i])) return 5;
             // The rest as the clearing lists them: parents first.
             const std::vector<std::string_view> parentsFirst(directories.rbegin(), directories.rend() - half);
             const std::vector<bool> removed = deleter.RemoveDirectories(parentsFirst);
-            if (std::count(removed.begin(), removed.end(), true) != std::ptrdiff_t(parentsFirst.size()))
-                return 6;
+            if (std::count(removed.begin(), removed.end(), true) != std::ptrdiff_t(parentsFirst.size())) return 6;
             return deleter.DirectoryExists(directories.back()) ? 7 : 0;
         });
         QCOMPARE(code, 0);

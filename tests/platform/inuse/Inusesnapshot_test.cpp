@@ -31,18 +31,15 @@ public:
 
     bool Start(const std::function<bool()>& hold, bool becomeSleep = false) {
         int ready[2];
-        if (pipe(ready) != 0)
-            return false;
+        if (pipe(ready) != 0) return false;
         pid_ = fork();
         if (pid_ == 0) {
             close(ready[0]);
             const char held = hold() ? 'y' : 'n';
             (void)!write(ready[1], &held, 1);
             close(ready[1]);
-            if (becomeSleep)
-                execlp("sleep", "sleep", "1000", static_cast<char*>(nullptr));
-            for (;;)
-                pause();
+            if (becomeSleep) execlp("sleep", "sleep", "1000", static_cast<char*>(nullptr));
+            for (;;) pause();
         }
         close(ready[1]);
         char held = 'n';
@@ -82,19 +79,17 @@ bool ListenAt(const std::string& directory, const std::string& name, bool listen
     std::string path = directory + name;
     sockaddr_un address{};
     if (relative) {
-        if (chdir(directory.c_str()) != 0)
-            return false;
+        if (chdir(directory.c_str()) != 0) return false;
         path = name;
     } else if (path.size() >= sizeof address.sun_path) {
-        if (chdir(directory.c_str()) != 0)
-            return false;
+        if (chdir(directory.c_str()) != 0) return false;
         path = "/proc/" + std::to_string(getpid()) + "/cwd/" + name;
     }
     address.sun_family = AF_UNIX;
     path.copy(address.sun_path, sizeof address.sun_path - 1);
     const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
     return fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0
-        && (!listening || listen(fd, 1) == 0);
+           && (!listening || listen(fd, 1) == 0);
 }
 
 }  // namespace
@@ -116,8 +111,7 @@ private:
 
     std::string MakeFile(const std::string& path) {
         QFile file(QFile::decodeName(QByteArray::fromStdString(path)));
-        if (!file.open(QIODevice::WriteOnly) || file.write("content") != 7)
-            qFatal("cannot create %s", path.c_str());
+        if (!file.open(QIODevice::WriteOnly) || file.write("content") != 7) qFatal("cannot create %s", path.c_str());
         return path;
     }
 
@@ -125,8 +119,7 @@ private slots:
     // What the unprivileged tests need: root to set them up, and the fixture
     // reachable by the unprivileged account.
     void GiveTemporaryDirectoryToUser() {
-        if (geteuid() != 0)
-            QSKIP("needs root, to let an unprivileged account own the fixture");
+        if (geteuid() != 0) QSKIP("needs root, to let an unprivileged account own the fixture");
         QVERIFY(chmod(QFile::encodeName(fixture_->path()).constData(), 0711) == 0);
         QVERIFY(chmod(temp_.c_str(), 0755) == 0 && chmod((temp_ + "sub").c_str(), 0755) == 0);
         QVERIFY(chown(temp_.c_str(), kUnprivilegedUser, kUnprivilegedGroup) == 0);
@@ -137,8 +130,7 @@ private slots:
 
     std::string UserFile(const std::string& path) {
         MakeFile(path);
-        if (chown(path.c_str(), kUnprivilegedUser, kUnprivilegedGroup) != 0)
-            qFatal("cannot chown %s", path.c_str());
+        if (chown(path.c_str(), kUnprivilegedUser, kUnprivilegedGroup) != 0) qFatal("cannot chown %s", path.c_str());
         return path;
     }
 
@@ -178,10 +170,8 @@ private slots:
         QVERIFY(child.Start(
             [&] {
                 const int fd = open(opened.c_str(), O_RDONLY);
-                if (fd < 0)
-                    return false;
-                if (hold == Hold::StandardInputOfSleep)
-                    return dup2(fd, 0) == 0 && close(fd) == 0;
+                if (fd < 0) return false;
+                if (hold == Hold::StandardInputOfSleep) return dup2(fd, 0) == 0 && close(fd) == 0;
                 if (hold == Hold::MappedOnly)
                     return mmap(nullptr, 7, PROT_READ, MAP_SHARED, fd, 0) != MAP_FAILED && close(fd) == 0;
                 return true;
@@ -222,7 +212,7 @@ private slots:
         HoldingChild listener;
         QVERIFY(listener.Start([&] {
             return ListenAt(temp_ + "sub/", name.toStdString(), true, relative)
-                && ListenAt(temp_ + "sub/", "bound", false);
+                   && ListenAt(temp_ + "sub/", "bound", false);
         }));
         {
             platform::FileDeleter deleter(temp_);
@@ -271,19 +261,16 @@ private slots:
         }));
 
         const int code = RunInChild([&] {
-            if (!SetProcView(view))
-                return 100;
-            if (!BecomeUnprivilegedUser())
-                return 101;
+            if (!SetProcView(view)) return 100;
+            if (!BecomeUnprivilegedUser()) return 101;
             struct stat status {};
             if (lstat(held.c_str(), &status) != 0 || platform::InUseSnapshot::Take().Contains(status))
                 return 1;  // the snapshot must not see the holder, or this would prove nothing
             platform::FileDeleter deleter(temp_);
             return int(deleter.DeleteListedFile(held)) << 1 | int(!deleter.DeleteListedFile(neighbour)) << 2
-                | int(deleter.Undecided() != 0) << 3;
+                   | int(deleter.Undecided() != 0) << 3;
         });
-        if (code == 100)
-            QSKIP("no private mount namespace with another /proc here");
+        if (code == 100) QSKIP("no private mount namespace with another /proc here");
         QCOMPARE(code, 0);
         QVERIFY(Exists(held));
         QVERIFY(!Exists(neighbour));
@@ -307,18 +294,15 @@ private slots:
         QVERIFY(mkdir((temp_ + "empty").c_str(), 0755) == 0);
         QVERIFY(chown((temp_ + "empty").c_str(), kUnprivilegedUser, kUnprivilegedGroup) == 0);
         const int code = RunInChild([&] {
-            if (!SetProcView(view))
-                return 100;
-            if (!BecomeUnprivilegedUser())
-                return 101;
+            if (!SetProcView(view)) return 100;
+            if (!BecomeUnprivilegedUser()) return 101;
             platform::FileDeleter deleter(temp_);
             const bool file = deleter.DeleteListedFile(rootsFile);
             const bool directory = deleter.RemoveDirectory(temp_ + "empty");
             return int(file != deleted) | int(directory != deleted) << 1
-                | int((deleter.Undecided() == 2) == deleted) << 2;
+                   | int((deleter.Undecided() == 2) == deleted) << 2;
         });
-        if (code == 100)
-            QSKIP("no private mount namespace with another /proc here");
+        if (code == 100) QSKIP("no private mount namespace with another /proc here");
         QCOMPARE(code, 0);
         QCOMPARE(Exists(rootsFile), !deleted);
         QCOMPARE(Exists(temp_ + "empty"), !deleted);
@@ -335,15 +319,13 @@ private slots:
             QSKIP("no network namespace of its own here (unshare -n)");
         listener.Stop();
         QVERIFY(listener.Start([&] {
-            if (unshare(CLONE_NEWNET) != 0 || !ListenAt(temp_ + "sub/", "foreign", true))
-                return false;
+            if (unshare(CLONE_NEWNET) != 0 || !ListenAt(temp_ + "sub/", "foreign", true)) return false;
             // Its socket closed at once; bound by a relative name, as the full path may not fit an address.
             const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
             sockaddr_un address{};
             address.sun_family = AF_UNIX;
             std::string("stale").copy(address.sun_path, 5);
-            if (chdir((temp_ + "sub").c_str()) != 0)
-                return false;
+            if (chdir((temp_ + "sub").c_str()) != 0) return false;
             return fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && close(fd) == 0;
         }));
         struct stat status {};
@@ -351,7 +333,8 @@ private slots:
         QVERIFY2(!platform::InUseSnapshot::Take().Contains(status), "the diagnostics must not see the listener");
 
         platform::FileDeleter deleter(temp_);
-        QCOMPARE(deleter.DeleteListedFiles(std::vector<std::string>{listening, stale}), (std::vector<bool>{false, true}));
+        QCOMPARE(deleter.DeleteListedFiles(std::vector<std::string>{listening, stale}),
+                 (std::vector<bool>{false, true}));
         QVERIFY(Exists(listening));
         QVERIFY(!Exists(stale));
     }
@@ -375,10 +358,8 @@ private slots:
             ownFd = open(directory.c_str(), O_RDONLY | O_DIRECTORY);
             QVERIFY(ownFd >= 0);
         } else if (!child.Start([&] {
-                       if (use == DirectoryUse::WorkingDirectory)
-                           return chdir(directory.c_str()) == 0;
-                       if (use == DirectoryUse::RootDirectory)
-                           return chroot(directory.c_str()) == 0;
+                       if (use == DirectoryUse::WorkingDirectory) return chdir(directory.c_str()) == 0;
+                       if (use == DirectoryUse::RootDirectory) return chroot(directory.c_str()) == 0;
                        return open(directory.c_str(), O_RDONLY | O_DIRECTORY) >= 0;
                    })) {
             QVERIFY2(use == DirectoryUse::RootDirectory, "the child could not take hold of the directory");
@@ -390,8 +371,7 @@ private slots:
                      (std::vector<bool>{!kept, !kept}));
             QCOMPARE(Exists(directory), kept);
         }
-        if (ownFd >= 0)
-            close(ownFd);
+        if (ownFd >= 0) close(ownFd);
         child.Stop();
         if (kept) {
             platform::FileDeleter nextClearing(temp_);

@@ -88,8 +88,8 @@ private slots:
         tree.File("tmp/" + name.toStdString(), content.toStdString());
         tree.File("tmp/neighbour", "x");
         platform::FileDeleter deleter(tree.Path("tmp/"));
-        QCOMPARE(deleter.DeleteListedFiles(std::vector<std::string>{tree.Path("tmp/" + name.toStdString()),
-                                                                   tree.Path("tmp/neighbour")}),
+        QCOMPARE(deleter.DeleteListedFiles(
+                     std::vector<std::string>{tree.Path("tmp/" + name.toStdString()), tree.Path("tmp/neighbour")}),
                  (std::vector<bool>{!kept, true}));
         struct stat status {};
         QCOMPARE(lstat(tree.Path("tmp/" + name.toStdString()).c_str(), &status) == 0, kept);

@@ -80,8 +80,8 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<RegistryType>("type");
         QTest::addColumn<QByteArray>("data");
-        QTest::newRow("dword") << QByteArray("\"AutoClear\"=dword:01020304") << "AutoClear"
-                               << RegistryType::REG_DWORD << QByteArray("\x04\x03\x02\x01");
+        QTest::newRow("dword") << QByteArray("\"AutoClear\"=dword:01020304") << "AutoClear" << RegistryType::REG_DWORD
+                               << QByteArray("\x04\x03\x02\x01");
         QTest::newRow("text with terminating zero")
             << QByteArray("\"ConfirmedUser\"=\"\xc3\xa4\\\\\\\"\"") << "ConfirmedUser" << RegistryType::REG_SZ
             << QByteArray("\xc3\xa4\\\"\0", 5);
@@ -111,8 +111,8 @@ private slots:
         key.SetValue({"B", RegistryType::REG_DWORD, QByteArray("\x01\0\0\0", 4)});
         key.SetValue({"A", RegistryType::REG_SZ, QByteArray("x\0", 2)});
         key.SetValue({"B", RegistryType::REG_BINARY, QByteArray("\x10", 1)});
-        QCOMPARE(HiveText::Write(hive), QByteArray("REGEDIT4\n\n[HKEY_CURRENT_USER\\Software]\n\n" + kKey +
-                                                   "\"B\"=hex:10\n\"A\"=\"x\"\n"));
+        QCOMPARE(HiveText::Write(hive),
+                 QByteArray("REGEDIT4\n\n[HKEY_CURRENT_USER\\Software]\n\n" + kKey + "\"B\"=hex:10\n\"A\"=\"x\"\n"));
     }
 
     // What an editor or a registry export leaves is read with every value in
@@ -120,8 +120,8 @@ private slots:
     void readsWhatAnEditorLeaves_data() {
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<QByteArray>("canonical");
-        const QByteArray twoKeys = "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software]\n\n" + kKey +
-                                   "\"A\"=dword:00000001\n\"B\"=\"x ; y\"\n\"C\"=hex:0d,0a\n";
+        const QByteArray twoKeys = "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software]\n\n" + kKey
+                                   + "\"A\"=dword:00000001\n\"B\"=\"x ; y\"\n\"C\"=hex:0d,0a\n";
         const auto edited = [&](const char* name, QByteArray text) { QTest::newRow(name) << text << twoKeys; };
         QByteArray crlf = twoKeys;
         crlf.replace("\n", "\r\n");
@@ -135,16 +135,18 @@ private slots:
         edited("no blank line after the first", QByteArray(twoKeys).replace("REGEDIT4\n\n", "REGEDIT4\n"));
         edited("no blank lines at all", QByteArray(twoKeys).replace("\n\n", "\n"));
         edited("blank lines among the values", QByteArray(twoKeys).replace("\n\"", "\n\n\n\""));
-        edited("blanks and tabs on blank lines and around lines",
-               QByteArray(twoKeys).replace("\n\n", "\n \t\n").replace("\"A\"", "  \"A\"").replace("\"x ; y\"", "\"x ; y\"\t "));
-        edited("comments everywhere", "; exported by hand\n" + QByteArray(twoKeys)
-                                                                    .replace("REGEDIT4\n", "REGEDIT4\n;after the first line\n")
-                                                                    .replace("\n\"B\"", "\n  ; why B\n\"B\"") +
-                                          ";the end");
-        edited("everything at once", "\xef\xbb\xbf\r\n; note\r\n" + QByteArray(twoKeys)
-                                                                        .replace("\n\n", "\n\n\n")
-                                                                        .replace("\n", "\r\n") +
-                                         "\r\n\r\n");
+        edited("blanks and tabs on blank lines and around lines", QByteArray(twoKeys)
+                                                                      .replace("\n\n", "\n \t\n")
+                                                                      .replace("\"A\"", "  \"A\"")
+                                                                      .replace("\"x ; y\"", "\"x ; y\"\t "));
+        edited("comments everywhere", "; exported by hand\n"
+                                          + QByteArray(twoKeys)
+                                                .replace("REGEDIT4\n", "REGEDIT4\n;after the first line\n")
+                                                .replace("\n\"B\"", "\n  ; why B\n\"B\"")
+                                          + ";the end");
+        edited("everything at once", "\xef\xbb\xbf\r\n; note\r\n"
+                                         + QByteArray(twoKeys).replace("\n\n", "\n\n\n").replace("\n", "\r\n")
+                                         + "\r\n\r\n");
         QTest::newRow("empty hive, no final line end") << QByteArray("REGEDIT4\n") << QByteArray("REGEDIT4\n\n");
         QTest::newRow("empty hive, first line alone") << QByteArray("REGEDIT4") << QByteArray("REGEDIT4\n\n");
         QTest::newRow("empty hive with comments") << QByteArray(";a\nREGEDIT4\n;b") << QByteArray("REGEDIT4\n\n");

@@ -10,8 +10,7 @@
 namespace {
 
 const QString kPath = QStringLiteral("\\Software\\Vellimor");
-const QByteArray kEmptyKey =
-    "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software]\n\n[HKEY_CURRENT_USER\\Software\\Vellimor]\n";
+const QByteArray kEmptyKey = "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software]\n\n[HKEY_CURRENT_USER\\Software\\Vellimor]\n";
 
 QByteArray WithValue(const QByteArray& line) {
     return kEmptyKey + line + "\n";
@@ -46,11 +45,13 @@ private slots:
         QTest::addColumn<QByteArray>("homeDirectory");
         QTest::addColumn<QByteArray>("expected");
         const QByteArray person = "/home/person";
-        QTest::newRow("set") << QByteArray("/somewhere/conf") << person << QByteArray("/somewhere/conf/vellimor/user.reg");
+        QTest::newRow("set") << QByteArray("/somewhere/conf") << person
+                             << QByteArray("/somewhere/conf/vellimor/user.reg");
         QTest::newRow("trailing slash") << QByteArray("/somewhere/conf/") << person
                                         << QByteArray("/somewhere/conf/vellimor/user.reg");
         QTest::newRow("unset") << QByteArray() << person << QByteArray("/home/person/.config/vellimor/user.reg");
-        QTest::newRow("relative") << QByteArray("conf") << person << QByteArray("/home/person/.config/vellimor/user.reg");
+        QTest::newRow("relative") << QByteArray("conf") << person
+                                  << QByteArray("/home/person/.config/vellimor/user.reg");
         QTest::newRow("set, not UTF-8") << QByteArray("/some\xffwhere/./c\xc3") << person
                                         << QByteArray("/some\xffwhere/c\xc3/vellimor/user.reg");
         QTest::newRow("home not UTF-8") << QByteArray() << QByteArray("/home/p\xe9rson/")
@@ -164,8 +165,10 @@ private slots:
     void writeRaisesWhenTheValueCannotBeSet_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("text");
-        QTest::newRow("line break in the text") << "ConfirmedUser" << "a\nb";
-        QTest::newRow("line break in the name") << "Confirmed\nUser" << "a";
+        QTest::newRow("line break in the text") << "ConfirmedUser"
+                                                << "a\nb";
+        QTest::newRow("line break in the name") << "Confirmed\nUser"
+                                                << "a";
     }
     void writeRaisesWhenTheValueCannotBeSet() {
         QFETCH(QString, name);

@@ -58,15 +58,16 @@ void Clear(const platform::TempDirectoryScope& scope) {
 // path may be too long for a socket address).
 bool MakeSocket(const std::string& directory, const std::string& name) {
     return RunInChild([&] {
-        const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        name.copy(address.sun_path, sizeof address.sun_path - 1);
-        return fd >= 0 && chdir(directory.c_str()) == 0 &&
-                       bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0
-                   ? 0
-                   : 1;
-    }) == 0;
+               const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+               sockaddr_un address{};
+               address.sun_family = AF_UNIX;
+               name.copy(address.sun_path, sizeof address.sun_path - 1);
+               return fd >= 0 && chdir(directory.c_str()) == 0
+                              && bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0
+                          ? 0
+                          : 1;
+           })
+           == 0;
 }
 
 void Own(const std::string& path, uid_t user) {
@@ -77,7 +78,7 @@ bool DropTo(uid_t user) {
     return setgroups(0, nullptr) == 0 && setgid(user) == 0 && setuid(user) == 0;
 }
 
-#define COMPARE_PATHS(actual, expected)                                                     \
+#define COMPARE_PATHS(actual, expected) \
     QVERIFY2((actual) == (expected), ("got " + Printable(actual) + " expected " + Printable(expected)).c_str())
 
 }  // namespace
@@ -110,11 +111,12 @@ private slots:
         t.File("theirs-dir/g", "g");
         t.File("theirs-dir/mine-inside", "i");
         QVERIFY(chmod(t.Path("theirs-dir").c_str(), 0777) == 0);  // another user's writable directory
-        for (const char* path : {"mine-file", "mine-dir", "mine-dir/f", "theirs-dir/mine-inside"}) Own(t.Path(path), me);
+        for (const char* path : {"mine-file", "mine-dir", "mine-dir/f", "theirs-dir/mine-inside"})
+            Own(t.Path(path), me);
         for (const char* path : {"theirs-file", "theirs-link", "theirs.sock", "theirs-dir", "theirs-dir/g"})
             Own(t.Path(path), other);
-        const QByteArray theirs = TreeChecksum(t.Path("theirs-file")) + TreeChecksum(t.Path("theirs-link")) +
-                                  TreeChecksum(t.Path("theirs.sock")) + TreeChecksum(t.Path("theirs-dir/g"));
+        const QByteArray theirs = TreeChecksum(t.Path("theirs-file")) + TreeChecksum(t.Path("theirs-link"))
+                                  + TreeChecksum(t.Path("theirs.sock")) + TreeChecksum(t.Path("theirs-dir/g"));
 
         const std::vector<std::string> expected{t.Path("mine-dir/f"), t.Path("mine-file"),
                                                 t.Path("theirs-dir/mine-inside")};
@@ -129,8 +131,8 @@ private slots:
         QCOMPARE(code, 0);
         const std::vector<std::string> left{"theirs-dir/", "theirs-dir/g", "theirs-file", "theirs-link", "theirs.sock"};
         COMPARE_PATHS(::Paths(ListTree(t.Root())), left);
-        QCOMPARE(TreeChecksum(t.Path("theirs-file")) + TreeChecksum(t.Path("theirs-link")) +
-                     TreeChecksum(t.Path("theirs.sock")) + TreeChecksum(t.Path("theirs-dir/g")),
+        QCOMPARE(TreeChecksum(t.Path("theirs-file")) + TreeChecksum(t.Path("theirs-link"))
+                     + TreeChecksum(t.Path("theirs.sock")) + TreeChecksum(t.Path("theirs-dir/g")),
                  theirs);
     }
 
@@ -163,7 +165,7 @@ private slots:
         FixtureTree t;
         QVERIFY(chmod(t.Root().c_str(), mode_t(mode)) == 0);
         const std::vector<std::string> exempt{"systemd-private-x/tmp/f", ".X11-unix/X0", ".ICE-unix/1", ".XIM-unix/a",
-                                              ".font-unix/fs", ".Test-unix/t"};
+                                              ".font-unix/fs",           ".Test-unix/t"};
         for (const std::string& path : exempt) t.File(path, "keep");
         t.File("sub/.X11-unix/X1", "ordinary");
         t.File("systemd-private-file", "a file of that name is exempt as well");
@@ -198,9 +200,13 @@ private slots:
         QVERIFY(!deleter.DeleteListedFile(t.Path("elsewhere/real.reg")));
         QVERIFY(!deleter.DeleteListedFile(t.Path("config/other.reg")));
         Clear(*scope);
-        const std::vector<std::string> left{"config/", "config/other.reg", "config/vellimor/",
-                                            "config/vellimor/user.reg", "config/vellimor/user.reg.lock",
-                                            "elsewhere/", "elsewhere/real.reg"};
+        const std::vector<std::string> left{"config/",
+                                            "config/other.reg",
+                                            "config/vellimor/",
+                                            "config/vellimor/user.reg",
+                                            "config/vellimor/user.reg.lock",
+                                            "elsewhere/",
+                                            "elsewhere/real.reg"};
         COMPARE_PATHS(::Paths(ListTree(t.Root())), left);
     }
 
@@ -223,9 +229,9 @@ private slots:
         const int code = RunInChild([&] {
             if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
                 return Skip;
-            if (mount(t.Path("outside").c_str(), t.Path("tmp/bound").c_str(), nullptr, MS_BIND, nullptr) != 0 ||
-                mount(t.Path("tmp").c_str(), t.Path("tmp/self").c_str(), nullptr, MS_BIND, nullptr) != 0 ||
-                mount("none", t.Path("tmp/tmpfs").c_str(), "tmpfs", 0, nullptr) != 0)
+            if (mount(t.Path("outside").c_str(), t.Path("tmp/bound").c_str(), nullptr, MS_BIND, nullptr) != 0
+                || mount(t.Path("tmp").c_str(), t.Path("tmp/self").c_str(), nullptr, MS_BIND, nullptr) != 0
+                || mount("none", t.Path("tmp/tmpfs").c_str(), "tmpfs", 0, nullptr) != 0)
                 return Skip;
             t.File("tmp/tmpfs/inside");
             const int root = open(t.Path("tmp").c_str(), O_RDONLY | O_DIRECTORY);
@@ -243,8 +249,8 @@ private slots:
             if (Listed(*scope) != std::vector<std::string>{t.Path("tmp/mine")}) return 1;
             platform::FileDeleter deleter(*scope);
             // Named directly, the deletion does not cross into a mount either.
-            if (deleter.DeleteListedFile(t.Path("tmp/bound/sub/p")) || deleter.DeleteListedFile(t.Path("tmp/self/mine")) ||
-                deleter.RemoveDirectory(t.Path("tmp/bound/sub")))
+            if (deleter.DeleteListedFile(t.Path("tmp/bound/sub/p")) || deleter.DeleteListedFile(t.Path("tmp/self/mine"))
+                || deleter.RemoveDirectory(t.Path("tmp/bound/sub")))
                 return 2;
             Clear(*scope);
             return access(t.Path("tmp/tmpfs/inside").c_str(), F_OK) == 0 ? 0 : 5;
