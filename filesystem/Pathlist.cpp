@@ -9,16 +9,16 @@ void PathList::Add(std::string_view path) {
 }
 
 void PathList::Add(std::string_view directory, std::string_view name) {
-    if (directories_.empty() || directories_.back() != directory) directories_.emplace_back(directory);
-    entries_.push_back(
-        {names_.size(), static_cast<std::uint32_t>(name.size()), static_cast<std::uint32_t>(directories_.size() - 1)});
-    names_.append(name);
+    if (Directories.empty() || Directories.back() != directory) Directories.emplace_back(directory);
+    Entries.push_back(
+        {Names.size(), static_cast<std::uint32_t>(name.size()), static_cast<std::uint32_t>(Directories.size() - 1)});
+    Names.append(name);
 }
 
 void PathList::Clear() {
-    directories_.clear();
-    names_.clear();
-    entries_.clear();
+    Directories.clear();
+    Names.clear();
+    Entries.clear();
 }
 
 std::string PathList::operator[](std::size_t index) const {
@@ -28,14 +28,14 @@ std::string PathList::operator[](std::size_t index) const {
 }
 
 std::string_view PathList::Name(std::size_t index) const {
-    const Entry& entry = entries_[index];
-    return std::string_view(names_).substr(entry.nameOffset, entry.nameLength);
+    const Entry& entry = Entries[index];
+    return std::string_view(Names).substr(entry.nameOffset, entry.nameLength);
 }
 
 std::size_t PathList::MemoryUsed() const {
-    std::size_t bytes = sizeof(*this) + entries_.capacity() * sizeof(Entry) + names_.capacity()
-                        + directories_.capacity() * sizeof(std::string);
-    for (const std::string& directory : directories_)
+    std::size_t bytes = sizeof(*this) + Entries.capacity() * sizeof(Entry) + Names.capacity()
+                        + Directories.capacity() * sizeof(std::string);
+    for (const std::string& directory : Directories)
         if (directory.capacity() > 15) bytes += directory.capacity() + 1;
     return bytes;
 }

@@ -16,10 +16,10 @@ public:
     void Add(std::string_view directory, std::string_view name);
     void Clear();
 
-    std::size_t Count() const { return entries_.size(); }
-    bool Empty() const { return entries_.empty(); }
+    std::size_t Count() const { return Entries.size(); }
+    bool Empty() const { return Entries.empty(); }
     std::string operator[](std::size_t index) const;
-    std::string_view Directory(std::size_t index) const { return directories_[entries_[index].directory]; }
+    std::string_view Directory(std::size_t index) const { return Directories[Entries[index].directory]; }
     std::string_view Name(std::size_t index) const;
 
     // Bytes held, for measurements.
@@ -31,9 +31,9 @@ private:
         std::uint32_t nameLength;
         std::uint32_t directory;
     };
-    std::vector<std::string> directories_;
-    std::string names_;
-    std::vector<Entry> entries_;
+    std::vector<std::string> Directories;
+    std::string Names;
+    std::vector<Entry> Entries;
 };
 
 // Sizes in bytes, entry i belonging to path i of the matching PathList.

@@ -14,39 +14,40 @@ void NormaliseDirectory(std::string& directory) {
 // program; other masks use the shell's wildcard matching.
 class Mask {
 public:
-    explicit Mask(std::string mask) : mask_(std::move(mask)), all_(mask_.empty() || mask_ == "*.*" || mask_ == "*") {}
+    explicit Mask(std::string mask)
+        : Filter(std::move(mask)), All(Filter.empty() || Filter == "*.*" || Filter == "*") {}
     bool Matches(std::string_view name) const {
-        return all_ || fnmatch(mask_.c_str(), std::string(name).c_str(), 0) == 0;
+        return All || fnmatch(Filter.c_str(), std::string(name).c_str(), 0) == 0;
     }
 
 private:
-    std::string mask_;
-    bool all_;
+    std::string Filter;
+    bool All;
 };
 
 class FileCollector : public platform::WalkVisitor {
 public:
     FileCollector(PathList& files, SizeList* sizes, std::string mask)
-        : files_(files), sizes_(sizes), mask_(std::move(mask)) {}
+        : Files(files), FileSizes(sizes), Filter(std::move(mask)) {}
     void File(std::string_view directory, std::string_view name, std::int64_t size) override {
-        if (!mask_.Matches(name)) return;
-        files_.Add(directory, name);
-        if (sizes_) sizes_->push_back(size);
+        if (!Filter.Matches(name)) return;
+        Files.Add(directory, name);
+        if (FileSizes) FileSizes->push_back(size);
     }
 
 private:
-    PathList& files_;
-    SizeList* sizes_;
-    Mask mask_;
+    PathList& Files;
+    SizeList* FileSizes;
+    Mask Filter;
 };
 
 class DirectoryCollector : public platform::WalkVisitor {
 public:
-    explicit DirectoryCollector(PathList& list) : list_(list) {}
-    void Subdirectory(std::string_view directory, std::string_view name) override { list_.Add(directory, name); }
+    explicit DirectoryCollector(PathList& list) : List(list) {}
+    void Subdirectory(std::string_view directory, std::string_view name) override { List.Add(directory, name); }
 
 private:
-    PathList& list_;
+    PathList& List;
 };
 
 }  // namespace

@@ -16,7 +16,7 @@ struct Entry {
 // In the temporary directory's texts %1 stands for the directory, %2 for the
 // system's reason; in the command line's for the option or argument it did
 // not know.
-constexpr std::array kEntries{
+constexpr std::array Entries{
     Entry{"TempDirectoryRefused",
           "The temporary directory \"%1\" is the root directory, your home directory or one of its ancestors; "
           "Vellimor will not list or clear it.",
@@ -70,8 +70,8 @@ namespace ProgramTexts {
 
 QString Lookup(const QString& key, int language) {
     const auto entry =
-        std::find_if(kEntries.begin(), kEntries.end(), [&](const Entry& e) { return key == QLatin1String(e.key); });
-    if (entry == kEntries.end() || (language != 0 && language != 1)) return key;
+        std::find_if(Entries.begin(), Entries.end(), [&](const Entry& e) { return key == QLatin1String(e.key); });
+    if (entry == Entries.end() || (language != 0 && language != 1)) return key;
     return QString::fromUtf8(language == 0 ? entry->english : entry->german);
 }
 

@@ -15,7 +15,7 @@ struct ProblemText {
 };
 
 // The file as a whole: a clause. One line: a noun phrase after "Line n:".
-constexpr std::array<ProblemText, 16> kProblems{{
+constexpr std::array<ProblemText, 16> Problems{{
     {HiveProblem::Unreadable, {"it cannot be opened or read", "sie lässt sich nicht öffnen oder lesen"}},
     {HiveProblem::NotAFile, {"it is not a regular file", "sie ist keine gewöhnliche Datei"}},
     {HiveProblem::BrokenLink,
@@ -44,13 +44,13 @@ constexpr std::array<ProblemText, 16> kProblems{{
     {HiveProblem::ValueTwice, {"a value that its key already holds", "ein Wert, den sein Schlüssel schon enthält"}},
 }};
 
-constexpr Text kWholeFile{
+constexpr Text WholeFile{
     "The settings file %1 cannot be used: %2. Vellimor leaves the file as it is and stores no settings until it "
     "is corrected or removed.",
     "Die Einstellungsdatei %1 ist nicht verwendbar: %2. Vellimor lässt die Datei, wie sie ist, und speichert keine "
     "Einstellungen, bis sie berichtigt oder entfernt ist."};
 
-constexpr Text kOneLine{
+constexpr Text OneLine{
     "The settings file %1 cannot be used. Line %3: %2. Vellimor leaves the file as it is and stores no settings "
     "until it is corrected or removed.",
     "Die Einstellungsdatei %1 ist nicht verwendbar. Zeile %3: %2. Vellimor lässt die Datei, wie sie ist, und "
@@ -61,7 +61,7 @@ QString In(const Text& text, int language) {
 }
 
 QString Words(HiveProblem problem, int language) {
-    for (const ProblemText& entry : kProblems) {
+    for (const ProblemText& entry : Problems) {
         if (entry.Problem == problem) return In(entry.Words, language);
     }
     return QString();
@@ -73,8 +73,8 @@ namespace SettingsFileTexts {
 
 QString Refusal(const QString& path, qsizetype line, HiveProblem problem, int language) {
     // One pass over the text, so that a "%" in the path stays as it is.
-    if (line > 0) return In(kOneLine, language).arg(path, Words(problem, language), QString::number(line));
-    return In(kWholeFile, language).arg(path, Words(problem, language));
+    if (line > 0) return In(OneLine, language).arg(path, Words(problem, language), QString::number(line));
+    return In(WholeFile, language).arg(path, Words(problem, language));
 }
 
 }  // namespace SettingsFileTexts

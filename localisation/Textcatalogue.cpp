@@ -11,7 +11,7 @@ struct Entry {
 };
 
 // Catalogue order; keys are unique, so the first exact match is the only one.
-constexpr std::array<Entry, TextCatalogue::EntryCount> kEntries{{
+constexpr std::array<Entry, TextCatalogue::EntryCount> Entries{{
     {"Instructions_L1", "This program is freeware. Use it at your own risk!",
      "Dieses Programm ist Freeware. Benutzen Sie es auf eigene Gefahr!"},
     {"Instructions_L2", "Usage instructions:", "Anleitung:"},
@@ -64,14 +64,14 @@ namespace TextCatalogue {
 
 QString Lookup(const QString& key, int language) {
     if (language != 0 && language != 1) return key;
-    for (const Entry& entry : kEntries) {
+    for (const Entry& entry : Entries) {
         if (key == QLatin1String(entry.key)) return QString::fromUtf8(language == 0 ? entry.english : entry.german);
     }
     return key;
 }
 
 QString KeyAt(int index) {
-    return QString::fromLatin1(kEntries.at(static_cast<std::size_t>(index)).key);
+    return QString::fromLatin1(Entries.at(static_cast<std::size_t>(index)).key);
 }
 
 }  // namespace TextCatalogue

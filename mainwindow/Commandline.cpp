@@ -11,23 +11,23 @@ namespace {
 
 // The options that QGuiApplication and QApplication take out of the
 // arguments themselves; the parser only needs to know them.
-const char* const kQtOptionsWithValue[] = {"platform",        "platformpluginpath",
-                                           "platformtheme",   "plugin",
-                                           "qwindowgeometry", "geometry",
-                                           "qwindowtitle",    "title",
-                                           "qwindowicon",     "icon",
-                                           "display",         "name",
-                                           "session",         "style",
-                                           "stylesheet",      "qmljsdebugger"};
-const char* const kQtSwitches[] = {"reverse", "widgetcount", "nograb", "dograb", "sync", "testability"};
+const char* const QtOptionsWithValue[] = {"platform",        "platformpluginpath",
+                                          "platformtheme",   "plugin",
+                                          "qwindowgeometry", "geometry",
+                                          "qwindowtitle",    "title",
+                                          "qwindowicon",     "icon",
+                                          "display",         "name",
+                                          "session",         "style",
+                                          "stylesheet",      "qmljsdebugger"};
+const char* const QtSwitches[] = {"reverse", "widgetcount", "nograb", "dograb", "sync", "testability"};
 
 void AddQtOptions(QCommandLineParser& parser) {
-    for (const char* name : kQtOptionsWithValue) {
+    for (const char* name : QtOptionsWithValue) {
         QCommandLineOption option(QString::fromLatin1(name), QString(), QStringLiteral("value"));
         option.setFlags(QCommandLineOption::HiddenFromHelp);
         parser.addOption(option);
     }
-    for (const char* name : kQtSwitches) {
+    for (const char* name : QtSwitches) {
         QCommandLineOption option(QString::fromLatin1(name));
         option.setFlags(QCommandLineOption::HiddenFromHelp);
         parser.addOption(option);
@@ -57,7 +57,7 @@ CommandLine Failure(const QCommandLineParser& parser, const QStringList& argumen
     if (arguments.size() > 1) {
         QString last = arguments.last();
         while (last.startsWith(QLatin1Char('-'))) last.remove(0, 1);
-        for (const char* name : kQtOptionsWithValue) {
+        for (const char* name : QtOptionsWithValue) {
             if (last == QLatin1String(name))
                 return {CommandLine::Request::Error, Text("CommandLine|MissingValue", language).arg(arguments.last())};
         }

@@ -1,13 +1,13 @@
 #include "mainwindow/Filelistmodel.h"
 
 int FileListModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(paths_.Count());
+    return parent.isValid() ? 0 : static_cast<int>(ListedPaths.Count());
 }
 
 QVariant FileListModel::data(const QModelIndex& index, int role) const {
-    if (role != Qt::DisplayRole || !index.isValid() || static_cast<std::size_t>(index.row()) >= paths_.Count())
+    if (role != Qt::DisplayRole || !index.isValid() || static_cast<std::size_t>(index.row()) >= ListedPaths.Count())
         return {};
-    return DisplayPath(paths_[static_cast<std::size_t>(index.row())]);
+    return DisplayPath(ListedPaths[static_cast<std::size_t>(index.row())]);
 }
 
 QSize FileListDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
@@ -17,7 +17,7 @@ QSize FileListDelegate::sizeHint(const QStyleOptionViewItem& option, const QMode
 
 void FileListModel::SetPaths(PathList paths) {
     beginResetModel();
-    paths_ = std::move(paths);
+    ListedPaths = std::move(paths);
     endResetModel();
 }
 

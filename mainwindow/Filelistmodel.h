@@ -17,12 +17,12 @@ public:
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
-    const PathList& Paths() const { return paths_; }
+    const PathList& Paths() const { return ListedPaths; }
     void SetPaths(PathList paths);
     void Clear() { SetPaths(PathList()); }
 
 private:
-    PathList paths_;
+    PathList ListedPaths;
 };
 
 // How a path of raw bytes is shown: UTF-8 decoded; control characters as

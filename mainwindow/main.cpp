@@ -15,7 +15,7 @@
 
 namespace {
 
-const char* const kNoDisplay =
+const char* const NoDisplay =
     "vellimor: no display could be opened. Run it on a desktop, or headless with -platform offscreen "
     "(or QT_QPA_PLATFORM=offscreen).\n";
 
@@ -33,7 +33,7 @@ bool ApplicationStarted = false;
 
 void HandleQtMessage(QtMsgType type, const QMessageLogContext&, const QString& message) {
     if (type == QtFatalMsg && !ApplicationStarted) {
-        std::fputs(kNoDisplay, stderr);
+        std::fputs(NoDisplay, stderr);
         std::_Exit(1);
     }
     // Before the display is open, Qt's own remarks would only precede the one line above.
@@ -65,7 +65,7 @@ int main(int argc, char* argv[]) {
     const CommandLine commandLine = ParseCommandLine(Arguments(argc, argv), ProgramTexts::SystemLanguage());
     if (commandLine.Wanted != CommandLine::Request::Run) return AnswerCommandLine(commandLine);
     if (!commandLine.PlatformGiven && !DisplayMayBeReachable()) {
-        std::fputs(kNoDisplay, stderr);
+        std::fputs(NoDisplay, stderr);
         return 1;
     }
     qInstallMessageHandler(HandleQtMessage);

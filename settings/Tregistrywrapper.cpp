@@ -14,7 +14,7 @@ QString Coded(int code, const QString& text) {
     return QStringLiteral("[ERW%1] ").arg(code, 3, 10, QChar(u'0')) + text;
 }
 
-const QString kKeyUnavailable = QStringLiteral("Cannot get registry information!");
+const QString KeyUnavailable = QStringLiteral("Cannot get registry information!");
 
 // Shows what the operation met: first, once in a run, a settings file that
 // could not be used, then the operation's own coded message, if any.
@@ -37,7 +37,7 @@ Result ValueOperation(const QString& keyPath, int openCode, Step step) {
         if (registry.OpenKey(keyPath, true)) {
             step(registry, result);
         } else {
-            failure = Coded(openCode, kKeyUnavailable);
+            failure = Coded(openCode, KeyUnavailable);
         }
     } catch (const ERegistryException& exception) {
         failure = Coded(openCode + 1, exception.Message());

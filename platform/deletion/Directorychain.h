@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Descriptor.h"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -17,8 +19,8 @@ namespace platform {
 class DirectoryChain {
 public:
     struct Resolved {
-        int fd = -1;          // borrowed; valid until the next call
-        bool absent = false;  // on failure: the directory certainly does not exist
+        int Fd = -1;          // borrowed; valid until the next call
+        bool Absent = false;  // on failure: the directory certainly does not exist
     };
 
     DirectoryChain(int rootFd, std::size_t descriptors);
@@ -29,14 +31,14 @@ public:
     // The directory `relative` ("" or "a/b", plain names only) below the root.
     Resolved Resolve(std::string_view relative);
     // Whether any directory below the root is held open.
-    bool Holds() const { return !open_.empty(); }
+    bool Holds() const { return !Held.empty(); }
     // Closes everything held, so the next lookups start again from the root.
     void Release() { DropDeeperThan(0); }
 
 private:
     struct Level {
-        std::size_t depth;
-        int fd;
+        std::size_t Depth;
+        Descriptor Fd;
     };
     std::size_t CommonDepth(std::string_view relative) const;
     void DropDeeperThan(std::size_t depth);
@@ -44,14 +46,14 @@ private:
     int OpenBelow(int parentFd, const std::string& name);
     void Thin();
     Resolved Failure(int parentFd, const std::string& name) const;
-    int DeepestFd() const { return open_.empty() ? rootFd_ : open_.back().fd; }
+    int DeepestFd() const { return Held.empty() ? RootFd : Held.back().Fd.Get(); }
 
-    int rootFd_;
-    std::size_t window_;              // the deepest levels, always held
-    std::size_t anchors_;             // at most this many levels above them
-    std::size_t stride_ = 1;          // held levels above the window are multiples of it
-    std::vector<std::string> names_;  // the chain, one name per depth
-    std::vector<Level> open_;         // the held levels, shallowest first
+    int RootFd;
+    std::size_t Window;              // the deepest levels, always held
+    std::size_t Anchors;             // at most this many levels above them
+    std::size_t Stride = 1;          // held levels above the window are multiples of it
+    std::vector<std::string> Names;  // the chain, one name per depth
+    std::vector<Level> Held;         // the held levels, shallowest first
 };
 
 }  // namespace platform

@@ -17,50 +17,50 @@ class RemovalSchedule {
 public:
     explicit RemovalSchedule(const std::vector<std::string_view>& paths);
     // False when a path is listed twice; then only the plain walk gives the right results.
-    bool Usable() const { return usable_; }
+    bool Usable() const { return AllDistinct; }
     // The next directory to try, once `finished` (or None) has been tried; None when all are done.
     std::size_t Next(std::size_t finished);
 
 private:
-    bool usable_ = true;
-    std::vector<std::size_t> parent_;   // index of the listed parent, or None
-    std::vector<std::size_t> pending_;  // listed subdirectories not yet tried
-    std::vector<std::size_t> ready_;    // taken from the back: the walk's order
-    std::size_t unfinished_;
-    std::mutex mutex_;
-    std::condition_variable allDone_;
+    bool AllDistinct = true;
+    std::vector<std::size_t> Parent;   // index of the listed parent, or None
+    std::vector<std::size_t> Pending;  // listed subdirectories not yet tried
+    std::vector<std::size_t> Ready;    // taken from the back: the walk's order
+    std::size_t Unfinished;
+    std::mutex Mutex;
+    std::condition_variable AllDone;
 };
 
 RemovalSchedule::RemovalSchedule(const std::vector<std::string_view>& paths)
-    : parent_(paths.size(), None), pending_(paths.size(), 0), unfinished_(paths.size()) {
+    : Parent(paths.size(), None), Pending(paths.size(), 0), Unfinished(paths.size()) {
     std::unordered_map<std::string_view, std::size_t> index;
-    for (std::size_t i = 0; i < paths.size(); ++i) usable_ = index.emplace(paths[i], i).second && usable_;
+    for (std::size_t i = 0; i < paths.size(); ++i) AllDistinct = index.emplace(paths[i], i).second && AllDistinct;
     for (std::size_t i = 0; i < paths.size(); ++i) {
         const auto parent = index.find(paths[i].substr(0, paths[i].rfind('/')));
         if (parent != index.end() && parent->second != i) {
-            parent_[i] = parent->second;
-            ++pending_[parent->second];
+            Parent[i] = parent->second;
+            ++Pending[parent->second];
         }
     }
     for (std::size_t i = 0; i < paths.size(); ++i)
-        if (pending_[i] == 0) ready_.push_back(i);
+        if (Pending[i] == 0) Ready.push_back(i);
 }
 
 std::size_t RemovalSchedule::Next(std::size_t finished) {
-    std::unique_lock lock(mutex_);
+    std::unique_lock lock(Mutex);
     if (finished != None) {
-        --unfinished_;
-        const std::size_t parent = parent_[finished];
-        if (parent != None && --pending_[parent] == 0) return parent;
-        if (unfinished_ == 0) allDone_.notify_all();
+        --Unfinished;
+        const std::size_t parent = Parent[finished];
+        if (parent != None && --Pending[parent] == 0) return parent;
+        if (Unfinished == 0) AllDone.notify_all();
     }
     // Whatever another thread still holds can only make its own parent ready, which it takes itself.
-    if (ready_.empty()) {
-        allDone_.wait(lock, [&] { return unfinished_ == 0; });
+    if (Ready.empty()) {
+        AllDone.wait(lock, [&] { return Unfinished == 0; });
         return None;
     }
-    const std::size_t next = ready_.back();
-    ready_.pop_back();
+    const std::size_t next = Ready.back();
+    Ready.pop_back();
     return next;
 }
 
@@ -78,7 +78,7 @@ std::vector<bool> FileDeleter::RemoveDirectories(const std::vector<std::string_v
     };
     RemovalSchedule schedule(paths);
     if (!schedule.Usable() || ThreadsFor(paths.size()) == 1) {
-        for (std::size_t i = paths.size(); i-- > 0;) tryOne(chain_, i);
+        for (std::size_t i = paths.size(); i-- > 0;) tryOne(Chain, i);
     } else {
         RunOnThreads(ThreadsFor(paths.size()), [&](DirectoryChain& chain) {
             for (std::size_t i = schedule.Next(None); i != None; i = schedule.Next(i)) tryOne(chain, i);

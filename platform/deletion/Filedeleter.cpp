@@ -1,4 +1,5 @@
 #include "platform/deletion/Filedeleter.h"
+#include "platform/Descriptor.h"
 
 #include "platform/walk/Entrylookup.h"
 #include "platform/inuse/Inusecheck.h"
@@ -45,13 +46,11 @@ bool RetryWithOwnerWrite(int directoryFd, int rootFd, Attempt attempt) {
 }
 
 bool IsEmptyDirectory(int parentFd, const std::string& name) {
-    const int fd = openat(parentFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return false;
-    DIR* directory = fdopendir(fd);
-    if (directory == nullptr) {
-        close(fd);
-        return false;
-    }
+    Descriptor fd(openat(parentFd, name.c_str(), DirectoryFlags));
+    if (!fd.Valid()) return false;
+    DIR* directory = fdopendir(fd.Get());
+    if (directory == nullptr) return false;
+    fd.Release();  // the directory stream owns it now
     bool empty = true;
     while (const dirent* entry = readdir(directory)) {
         const std::string_view entryName(entry->d_name);
@@ -67,82 +66,82 @@ bool IsEmptyDirectory(int parentFd, const std::string& name) {
 }  // namespace
 
 FileDeleter::FileDeleter(const TempDirectoryScope& scope)
-    : scope_(&scope),
-      tempDirectory_(scope.Path()),
-      rootFd_(scope.Fd()),
-      chainDescriptors_(ChainDescriptors()),
-      chain_(rootFd_, chainDescriptors_) {}
+    : Scope(&scope),
+      TempDirectory(scope.Path()),
+      RootFd(scope.Fd()),
+      DescriptorsPerChain(ChainDescriptors()),
+      Chain(RootFd, DescriptorsPerChain) {}
 
 FileDeleter::FileDeleter(std::string tempDirectory)
-    : ownScope_(TempDirectoryScope::Open(std::move(tempDirectory))),
-      scope_(ownScope_.get()),
-      tempDirectory_(scope_->Path()),
-      rootFd_(scope_->Fd()),
-      chainDescriptors_(ChainDescriptors()),
-      chain_(rootFd_, chainDescriptors_) {}
+    : OwnScope(TempDirectoryScope::Open(std::move(tempDirectory))),
+      Scope(OwnScope.get()),
+      TempDirectory(Scope->Path()),
+      RootFd(Scope->Fd()),
+      DescriptorsPerChain(ChainDescriptors()),
+      Chain(RootFd, DescriptorsPerChain) {}
 
 FileDeleter::~FileDeleter() {
-    chain_.Release();
+    Chain.Release();
 }
 
 // The exempt names at the top guard everything below them too.
 bool FileDeleter::IsUsers(const ListedPath& listed, const struct stat& status, const Lookup& found) const {
-    const bool topLevel = listed.parent.empty();
-    if (!topLevel && TempDirectoryScope::IsExemptTopLevelName(listed.parent.substr(0, listed.parent.find('/'))))
+    const bool topLevel = listed.Parent.empty();
+    if (!topLevel && TempDirectoryScope::IsExemptTopLevelName(listed.Parent.substr(0, listed.Parent.find('/'))))
         return false;
-    return scope_->IsUsers(listed.name, topLevel, status, found.mountId);
+    return Scope->IsUsers(listed.Name, topLevel, status, found.MountId);
 }
 
 bool FileDeleter::FileExists(std::string_view path) {
-    const auto listed = SplitListedPath(tempDirectory_, path);
+    const auto listed = SplitListedPath(TempDirectory, path);
     if (!listed) return !path.empty();
-    if (listed->name.empty()) return false;  // the temporary directory itself
+    if (listed->Name.empty()) return false;  // the temporary directory itself
     struct stat status {};
-    const Lookup found = Find(chain_, *listed, std::string(listed->name), status);
-    return found.state == Lookup::Found ? !S_ISDIR(status.st_mode) : found.state == Lookup::Unknown;
+    const Lookup found = Find(Chain, *listed, std::string(listed->Name), status);
+    return found.Result == Lookup::Found ? !S_ISDIR(status.st_mode) : found.Result == Lookup::Unknown;
 }
 
 bool FileDeleter::DeleteFile(std::string_view path) {
     TakeSnapshotOnce();
-    return Delete(chain_, path, false) == Outcome::Removed;
+    return Delete(Chain, path, false) == Outcome::Removed;
 }
 
 bool FileDeleter::DeleteListedFile(std::string_view path) {
     TakeSnapshotOnce();
-    return Delete(chain_, path, true) != Outcome::Kept;
+    return Delete(Chain, path, true) != Outcome::Kept;
 }
 
 bool FileDeleter::DirectoryExists(std::string_view path) {
-    const auto listed = SplitListedPath(tempDirectory_, path);
+    const auto listed = SplitListedPath(TempDirectory, path);
     if (!listed) return false;
-    if (listed->name.empty()) return rootFd_ >= 0;
+    if (listed->Name.empty()) return RootFd >= 0;
     struct stat status {};
-    return Find(chain_, *listed, std::string(listed->name), status).state == Lookup::Found && S_ISDIR(status.st_mode);
+    return Find(Chain, *listed, std::string(listed->Name), status).Result == Lookup::Found && S_ISDIR(status.st_mode);
 }
 
 bool FileDeleter::RemoveDirectory(std::string_view path) {
     TakeSnapshotOnce();
-    return Remove(chain_, path);
+    return Remove(Chain, path);
 }
 
 bool FileDeleter::Remove(DirectoryChain& chain, std::string_view path) {
-    const auto listed = SplitListedPath(tempDirectory_, path);
-    if (!listed || listed->name.empty()) return false;
-    const std::string name(listed->name);
+    const auto listed = SplitListedPath(TempDirectory, path);
+    if (!listed || listed->Name.empty()) return false;
+    const std::string name(listed->Name);
     struct stat status {};
     const Lookup found = Find(chain, *listed, name, status);
-    if (found.state != Lookup::Found || !S_ISDIR(status.st_mode) || !IsUsers(*listed, status, found)) return false;
-    if (!inUse_->Available()) {
-        ++undecided_;  // without /proc nothing tells whether a process works in the directory
+    if (found.Result != Lookup::Found || !S_ISDIR(status.st_mode) || !IsUsers(*listed, status, found)) return false;
+    if (!InUse->Available()) {
+        ++UndecidedCount;  // without /proc nothing tells whether a process works in the directory
         return false;
     }
-    if (inUse_->HoldsDirectory(status)) return false;
-    if (unlinkat(found.parentFd, name.c_str(), AT_REMOVEDIR) == 0) return true;
+    if (InUse->HoldsDirectory(status)) return false;
+    if (unlinkat(found.ParentFd, name.c_str(), AT_REMOVEDIR) == 0) return true;
     // As for files: an emptied directory inside the user's own read-only
     // directory goes once that directory has owner write permission.
-    return errno == EACCES && IsEmptyDirectory(found.parentFd, name)
-           && RetryWithOwnerWrite(found.parentFd, rootFd_,
-                                  [&] { return unlinkat(found.parentFd, name.c_str(), AT_REMOVEDIR) == 0; });
+    return errno == EACCES && IsEmptyDirectory(found.ParentFd, name)
+           && RetryWithOwnerWrite(found.ParentFd, RootFd,
+                                  [&] { return unlinkat(found.ParentFd, name.c_str(), AT_REMOVEDIR) == 0; });
 }
 
 // An entry not found below held directories is looked up once more from the
@@ -150,11 +149,11 @@ bool FileDeleter::Remove(DirectoryChain& chain, std::string_view path) {
 FileDeleter::Lookup FileDeleter::Find(DirectoryChain& chain, const ListedPath& listed, const std::string& name,
                                       struct stat& status) {
     for (bool again = chain.Holds();; again = false) {
-        const auto parent = chain.Resolve(listed.parent);
+        const auto parent = chain.Resolve(listed.Parent);
         std::uint64_t mountId = 0;
-        if (parent.fd >= 0 && LookAt(parent.fd, name.c_str(), status, mountId))
-            return {Lookup::Found, parent.fd, mountId};
-        const bool absent = parent.fd >= 0 ? errno == ENOENT : parent.absent;
+        if (parent.Fd >= 0 && LookAt(parent.Fd, name.c_str(), status, mountId))
+            return {Lookup::Found, parent.Fd, mountId};
+        const bool absent = parent.Fd >= 0 ? errno == ENOENT : parent.Absent;
         if (!absent) return {Lookup::Unknown, -1};
         if (!again) return {Lookup::Absent, -1};
         chain.Release();
@@ -163,30 +162,30 @@ FileDeleter::Lookup FileDeleter::Find(DirectoryChain& chain, const ListedPath& l
 
 // A directory in the way counts as no file, as the clearing treats it as gone.
 FileDeleter::Outcome FileDeleter::Delete(DirectoryChain& chain, std::string_view path, bool retryWritable) {
-    const auto listed = SplitListedPath(tempDirectory_, path);
-    if (!listed || listed->name.empty()) return Outcome::Kept;
-    const std::string name(listed->name);
+    const auto listed = SplitListedPath(TempDirectory, path);
+    if (!listed || listed->Name.empty()) return Outcome::Kept;
+    const std::string name(listed->Name);
     struct stat status {};
     const Lookup found = Find(chain, *listed, name, status);
-    if (found.state != Lookup::Found) return found.state == Lookup::Absent ? Outcome::Absent : Outcome::Kept;
+    if (found.Result != Lookup::Found) return found.Result == Lookup::Absent ? Outcome::Absent : Outcome::Kept;
     if (S_ISDIR(status.st_mode)) return Outcome::Absent;
     if (!IsUsers(*listed, status, found)) return Outcome::Kept;
-    const InUseCheck check(found.parentFd, name, status, *inUse_, std::string(path));
-    if (check.Result() == InUseCheck::Verdict::Undecided) ++undecided_;
+    const InUseCheck check(found.ParentFd, name, status, *InUse, std::string(path));
+    if (check.Result() == InUseCheck::Verdict::Undecided) ++UndecidedCount;
     if (!check.StillFree()) return Outcome::Kept;
-    if (unlinkat(found.parentFd, name.c_str(), 0) == 0) return Outcome::Removed;
+    if (unlinkat(found.ParentFd, name.c_str(), 0) == 0) return Outcome::Removed;
     const int error = errno;
     if (error == ENOENT) return Outcome::Absent;
     // Only a directory that lacks write permission warrants a second attempt,
     // never an immutable or append-only file (EPERM).
-    const bool removed = retryWritable && error == EACCES && RetryWithOwnerWrite(found.parentFd, rootFd_, [&] {
-                             return unlinkat(found.parentFd, name.c_str(), 0) == 0;
+    const bool removed = retryWritable && error == EACCES && RetryWithOwnerWrite(found.ParentFd, RootFd, [&] {
+                             return unlinkat(found.ParentFd, name.c_str(), 0) == 0;
                          });
     return removed ? Outcome::Removed : Outcome::Kept;
 }
 
 void FileDeleter::TakeSnapshotOnce() {
-    if (!inUse_) inUse_ = InUseSnapshot::Take();
+    if (!InUse) InUse = InUseSnapshot::Take();
 }
 
 }  // namespace platform

@@ -77,14 +77,14 @@ public:
 
     // How many entries stayed because nothing here could tell whether they
     // are in use: neither a lease nor /proc for a file, no /proc for a directory.
-    std::size_t Undecided() const { return undecided_; }
+    std::size_t Undecided() const { return UndecidedCount; }
 
 private:
     enum class Outcome { Removed, Absent, Kept };
     struct Lookup {
-        enum State { Found, Absent, Unknown } state;
-        int parentFd;
-        std::uint64_t mountId = 0;
+        enum State { Found, Absent, Unknown } Result;
+        int ParentFd;
+        std::uint64_t MountId = 0;
     };
     Lookup Find(DirectoryChain& chain, const ListedPath& listed, const std::string& name, struct stat& status);
     bool IsUsers(const ListedPath& listed, const struct stat& status, const Lookup& found) const;
@@ -95,14 +95,14 @@ private:
     // Runs `work` on `threads` threads at once (this one included), each with a chain of its own.
     void RunOnThreads(std::size_t threads, const std::function<void(DirectoryChain&)>& work);
 
-    std::unique_ptr<TempDirectoryScope> ownScope_;
-    const TempDirectoryScope* scope_;
-    std::string tempDirectory_;
-    int rootFd_ = -1;  // the scope's
-    std::size_t chainDescriptors_;
-    DirectoryChain chain_;
-    std::optional<InUseSnapshot> inUse_;
-    std::atomic<std::size_t> undecided_{0};
+    std::unique_ptr<TempDirectoryScope> OwnScope;
+    const TempDirectoryScope* Scope;
+    std::string TempDirectory;
+    int RootFd = -1;  // the scope's
+    std::size_t DescriptorsPerChain;
+    DirectoryChain Chain;
+    std::optional<InUseSnapshot> InUse;
+    std::atomic<std::size_t> UndecidedCount{0};
 };
 
 }  // namespace platform

@@ -66,7 +66,7 @@ std::size_t FileDeleter::ThreadsFor(std::size_t tasks) const {
     rlimit limit{};
     std::size_t threads = MaxThreads;
     if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
-        threads = limit.rlim_cur / 2 / (chainDescriptors_ + 1);  // half the limit for the rest of the program
+        threads = limit.rlim_cur / 2 / (DescriptorsPerChain + 1);  // half the limit for the rest of the program
     return std::clamp<std::size_t>(std::min(threads, tasks), 1, MaxThreads);
 }
 
@@ -75,13 +75,13 @@ void FileDeleter::RunOnThreads(std::size_t threads, const std::function<void(Dir
     try {
         for (std::size_t t = 1; t < threads; ++t)
             helpers.emplace_back([&] {
-                DirectoryChain chain(rootFd_, chainDescriptors_);
+                DirectoryChain chain(RootFd, DescriptorsPerChain);
                 work(chain);
             });
     } catch (const std::system_error&) {
         // Fewer helpers: the others and this thread share the work.
     }
-    work(chain_);
+    work(Chain);
     for (std::thread& helper : helpers) helper.join();
 }
 

@@ -10,8 +10,8 @@ namespace platform {
 // directory itself, else "a/b"), and the entry's name. Both the parent and the
 // name are empty for the temporary directory itself.
 struct ListedPath {
-    std::string_view parent;
-    std::string_view name;
+    std::string_view Parent;
+    std::string_view Name;
 };
 
 // Nothing when `path` does not start with `tempDirectory` (which ends in '/'),

@@ -1,4 +1,5 @@
 #include "platform/inuse/Inusecheck.h"
+#include "platform/Descriptor.h"
 
 #include "platform/inuse/Lockfile.h"
 #include "platform/inuse/Stalesocket.h"
@@ -23,22 +24,22 @@ constexpr int LeaseAttempts = 5;
 InUseCheck::InUseCheck(int directoryFd, const std::string& name, const struct stat& status,
                        const InUseSnapshot& snapshot, const std::string& fullPath) {
     if (S_ISFIFO(status.st_mode) || S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode) || snapshot.Contains(status))
-        verdict_ = Verdict::InUse;
+        Decided = Verdict::InUse;
     else if (S_ISREG(status.st_mode))
-        verdict_ = CheckRegularFile(directoryFd, name, snapshot);
+        Decided = CheckRegularFile(directoryFd, name, snapshot);
     else if (S_ISSOCK(status.st_mode))
-        verdict_ = IsStaleSocket(directoryFd, name, fullPath) ? Verdict::Free : Verdict::InUse;
+        Decided = IsStaleSocket(directoryFd, name, fullPath) ? Verdict::Free : Verdict::InUse;
     else
-        verdict_ = Verdict::Free;  // a link goes itself; nothing can hold it
+        Decided = Verdict::Free;  // a link goes itself; nothing can hold it
 }
 
 InUseCheck::Verdict InUseCheck::CheckRegularFile(int directoryFd, const std::string& name,
                                                  const InUseSnapshot& snapshot) {
-    WriteLease::State state = lease_.emplace(directoryFd, name.c_str()).Result();
+    WriteLease::State state = Lease.emplace(directoryFd, name.c_str()).Result();
     for (int attempt = 1; state == WriteLease::State::InUse && attempt < LeaseAttempts; ++attempt) {
-        lease_.reset();
+        Lease.reset();
         std::this_thread::sleep_for(std::chrono::milliseconds(1 << (attempt - 1)));
-        state = lease_.emplace(directoryFd, name.c_str()).Result();
+        state = Lease.emplace(directoryFd, name.c_str()).Result();
     }
     switch (state) {
         case WriteLease::State::InUse:
@@ -56,18 +57,20 @@ InUseCheck::Verdict InUseCheck::CheckRegularFile(int directoryFd, const std::str
 
 // A lock file is read through the lease's descriptor when there is one.
 InUseCheck::Verdict InUseCheck::CheckLockFile(int directoryFd, const std::string& name) const {
-    int fd = lease_->Descriptor();
-    const bool own = fd < 0;
-    if (own) fd = openat(directoryFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    Descriptor own;
+    int fd = Lease->Fd();
+    if (fd < 0) {
+        own.Reset(openat(directoryFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        fd = own.Get();
+    }
     const auto live = fd >= 0 ? NamesLiveProcess(fd) : std::nullopt;
-    if (own && fd >= 0) close(fd);
     // One that cannot be read may name a live process: it stays.
     return live && !*live ? Verdict::Free : Verdict::InUse;
 }
 
 bool InUseCheck::StillFree() const {
-    if (verdict_ != Verdict::Free) return false;
-    return !lease_ || lease_->Result() != WriteLease::State::Granted || lease_->StillExclusive();
+    if (Decided != Verdict::Free) return false;
+    return !Lease || Lease->Result() != WriteLease::State::Granted || Lease->StillExclusive();
 }
 
 }  // namespace platform

@@ -24,7 +24,7 @@ public:
     InUseCheck(int directoryFd, const std::string& name, const struct stat& status, const InUseSnapshot& snapshot,
                const std::string& fullPath);
 
-    Verdict Result() const { return verdict_; }
+    Verdict Result() const { return Decided; }
     // Still free just before the deletion: nobody began to open the file since.
     bool StillFree() const;
 
@@ -32,8 +32,8 @@ private:
     Verdict CheckRegularFile(int directoryFd, const std::string& name, const InUseSnapshot& snapshot);
     Verdict CheckLockFile(int directoryFd, const std::string& name) const;
 
-    std::optional<WriteLease> lease_;
-    Verdict verdict_ = Verdict::Undecided;
+    std::optional<WriteLease> Lease;
+    Verdict Decided = Verdict::Undecided;
 };
 
 }  // namespace platform

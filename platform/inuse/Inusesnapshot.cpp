@@ -1,4 +1,5 @@
 #include "platform/inuse/Inusesnapshot.h"
+#include "platform/Descriptor.h"
 
 #include "platform/inuse/Procreading.h"
 #include "platform/inuse/Socketdiagnostics.h"
@@ -17,8 +18,6 @@ namespace platform {
 
 namespace {
 
-constexpr int DirectoryFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
-
 bool IsNumber(const char* name) {
     return *name && std::all_of(name, name + std::char_traits<char>::length(name), [](unsigned char c) {
         return std::isdigit(c);
@@ -28,13 +27,11 @@ bool IsNumber(const char* name) {
 // Calls `visit(name)` for each entry of the directory `name` below `parentFd`.
 template <typename Visit>
 void ForEachEntry(int parentFd, const char* name, Visit visit) {
-    const int fd = openat(parentFd, name, DirectoryFlags);
-    if (fd < 0) return;
-    DIR* directory = fdopendir(fd);
-    if (!directory) {
-        close(fd);
-        return;
-    }
+    Descriptor fd(openat(parentFd, name, FollowingDirectoryFlags));
+    if (!fd.Valid()) return;
+    DIR* directory = fdopendir(fd.Get());
+    if (!directory) return;
+    fd.Release();  // the directory stream owns it now
     while (const dirent* entry = readdir(directory)) visit(dirfd(directory), entry->d_name);
     closedir(directory);
 }
@@ -65,47 +62,44 @@ void SortUnique(std::vector<Id>& ids) {
 
 InUseSnapshot InUseSnapshot::Take() {
     InUseSnapshot snapshot;
-    const int procFd = open("/proc", DirectoryFlags);
+    const Descriptor proc(open("/proc", FollowingDirectoryFlags));
+    const int procFd = proc.Get();
     if (procFd < 0) return snapshot;
-    snapshot.available_ = IsProcFileSystem(procFd);
-    if (!snapshot.available_) {
-        close(procFd);
-        return snapshot;
-    }
+    snapshot.SourcesAvailable = IsProcFileSystem(procFd);
+    if (!snapshot.SourcesAvailable) return snapshot;
     // Our own process is included: it holds only directories open while clearing,
     // and a listed file it did hold would be in use as much as any other's.
     ForEachEntry(procFd, ".", [&](int, const char* name) {
         if (IsNumber(name)) snapshot.AddProcess(procFd, name);
     });
     snapshot.AddListeningSockets(procFd);
-    close(procFd);
-    SortUnique(snapshot.ids_);
-    SortUnique(snapshot.directories_);
-    std::sort(snapshot.sockets_.begin(), snapshot.sockets_.end());
+    SortUnique(snapshot.Ids);
+    SortUnique(snapshot.HeldDirectories);
+    std::sort(snapshot.Sockets.begin(), snapshot.Sockets.end());
     return snapshot;
 }
 
 bool InUseSnapshot::Contains(const struct stat& status) const {
     const SocketId socket{status.st_dev, static_cast<std::uint32_t>(status.st_ino)};
     return Contains(status.st_dev, status.st_ino)
-           || (S_ISSOCK(status.st_mode) && std::binary_search(sockets_.begin(), sockets_.end(), socket));
+           || (S_ISSOCK(status.st_mode) && std::binary_search(Sockets.begin(), Sockets.end(), socket));
 }
 
 bool InUseSnapshot::Contains(dev_t device, ino_t inode) const {
-    return std::binary_search(ids_.begin(), ids_.end(), FileId{device, inode});
+    return std::binary_search(Ids.begin(), Ids.end(), FileId{device, inode});
 }
 
 bool InUseSnapshot::HoldsDirectory(const struct stat& status) const {
-    return std::binary_search(directories_.begin(), directories_.end(), FileId{status.st_dev, status.st_ino});
+    return std::binary_search(HeldDirectories.begin(), HeldDirectories.end(), FileId{status.st_dev, status.st_ino});
 }
 
 void InUseSnapshot::AddProcess(int procFd, const char* pid) {
-    const int processFd = openat(procFd, pid, DirectoryFlags);
+    const Descriptor process(openat(procFd, pid, FollowingDirectoryFlags));
+    const int processFd = process.Get();
     if (processFd < 0) return;
     AddOpenFiles(processFd, std::to_string(getpid()) == pid);
     AddMappedFiles(processFd);
     AddWorkingDirectories(processFd);
-    close(processFd);
 }
 
 // stat follows each /proc/<pid>/fd link to the open file itself; a FIFO is
@@ -116,16 +110,16 @@ void InUseSnapshot::AddOpenFiles(int processFd, bool ownProcess) {
         struct stat status {};
         if (!IsNumber(name) || fstatat(fdDirectory, name, &status, 0) != 0) return;
         if (!S_ISDIR(status.st_mode))
-            ids_.emplace_back(status.st_dev, status.st_ino);
+            Ids.emplace_back(status.st_dev, status.st_ino);
         else if (!ownProcess)
-            directories_.emplace_back(status.st_dev, status.st_ino);
+            HeldDirectories.emplace_back(status.st_dev, status.st_ino);
     });
 }
 
 void InUseSnapshot::AddWorkingDirectories(int processFd) {
     for (const char* link : {"cwd", "root"}) {
         struct stat status {};
-        if (fstatat(processFd, link, &status, 0) == 0) directories_.emplace_back(status.st_dev, status.st_ino);
+        if (fstatat(processFd, link, &status, 0) == 0) HeldDirectories.emplace_back(status.st_dev, status.st_ino);
     }
 }
 
@@ -133,7 +127,7 @@ void InUseSnapshot::AddMappedFiles(int processFd) {
     const auto maps = ReadProcFile(processFd, "maps");
     if (!maps) return;
     ForEachLine(*maps, [&](std::string_view line) {
-        if (const auto id = MappedFile(line)) ids_.push_back(*id);
+        if (const auto id = MappedFile(line)) Ids.push_back(*id);
     });
 }
 
@@ -142,7 +136,7 @@ void InUseSnapshot::AddMappedFiles(int processFd) {
 // hold a line break, so they only stand in where the diagnostics are missing.
 void InUseSnapshot::AddListeningSockets(int procFd) {
     if (auto files = ListeningSocketFiles()) {
-        sockets_ = std::move(*files);
+        Sockets = std::move(*files);
         return;
     }
     const auto sockets = ReadProcFile(procFd, "net/unix");
@@ -152,7 +146,7 @@ void InUseSnapshot::AddListeningSockets(int procFd) {
         struct stat status {};
         if (path && fstatat(AT_FDCWD, std::string(*path).c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0
             && S_ISSOCK(status.st_mode))
-            ids_.emplace_back(status.st_dev, status.st_ino);
+            Ids.emplace_back(status.st_dev, status.st_ino);
     });
 }
 

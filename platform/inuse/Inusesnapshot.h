@@ -22,7 +22,7 @@ public:
     static InUseSnapshot Take();
 
     // Whether /proc could be read at all; without it the snapshot knows nothing.
-    bool Available() const { return available_; }
+    bool Available() const { return SourcesAvailable; }
     bool Contains(const struct stat& status) const;
     bool Contains(dev_t device, ino_t inode) const;
     bool HoldsDirectory(const struct stat& status) const;
@@ -37,10 +37,10 @@ private:
     void AddMappedFiles(int processFd);
     void AddListeningSockets(int procFd);
 
-    std::vector<FileId> ids_;          // sorted once taken
-    std::vector<SocketId> sockets_;    // listening socket files, sorted once taken
-    std::vector<FileId> directories_;  // sorted once taken
-    bool available_ = false;
+    std::vector<FileId> Ids;              // sorted once taken
+    std::vector<SocketId> Sockets;        // listening socket files, sorted once taken
+    std::vector<FileId> HeldDirectories;  // sorted once taken
+    bool SourcesAvailable = false;
 };
 
 }  // namespace platform

@@ -1,4 +1,5 @@
 #include "platform/inuse/Procreading.h"
+#include "platform/Descriptor.h"
 
 #include <algorithm>
 #include <charconv>
@@ -35,13 +36,13 @@ std::optional<Number> ParseNumber(std::string_view text, int base) {
 }  // namespace
 
 std::optional<std::string> ReadProcFile(int directoryFd, const char* name) {
-    const int fd = openat(directoryFd, name, O_RDONLY | O_CLOEXEC);
+    const Descriptor file(openat(directoryFd, name, O_RDONLY | O_CLOEXEC));
+    const int fd = file.Get();
     if (fd < 0) return std::nullopt;
     std::string text;
     char buffer[16384];
     ssize_t got;
     while ((got = read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(got));
-    close(fd);
     if (got < 0) return std::nullopt;
     return text;
 }

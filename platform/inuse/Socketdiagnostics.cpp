@@ -1,4 +1,5 @@
 #include "platform/inuse/Socketdiagnostics.h"
+#include "platform/Descriptor.h"
 
 #include <linux/netlink.h>
 #include <linux/rtnetlink.h>
@@ -68,11 +69,11 @@ bool ReadAnswer(int fd, SocketFiles& files) {
 }  // namespace
 
 std::optional<std::vector<std::pair<dev_t, std::uint32_t>>> ListeningSocketFiles() {
-    const int fd = socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
+    const Descriptor diagnostics(socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG));
+    const int fd = diagnostics.Get();
     if (fd < 0) return std::nullopt;
     SocketFiles files;
     const bool complete = SendListeningRequest(fd) && ReadAnswer(fd, files);
-    close(fd);
     if (!complete) return std::nullopt;
     return files;
 }

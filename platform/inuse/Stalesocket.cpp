@@ -1,4 +1,5 @@
 #include "platform/inuse/Stalesocket.h"
+#include "platform/Descriptor.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -17,11 +18,9 @@ int ConnectError(const std::string& path) {
     if (path.size() >= sizeof address.sun_path) return ENAMETOOLONG;
     address.sun_family = AF_UNIX;
     path.copy(address.sun_path, path.size());
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (fd < 0) return errno;
-    const int error = connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 ? 0 : errno;
-    close(fd);
-    return error;
+    const Descriptor socketFd(socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    if (!socketFd.Valid()) return errno;
+    return connect(socketFd.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 ? 0 : errno;
 }
 
 }  // namespace
@@ -29,12 +28,11 @@ int ConnectError(const std::string& path) {
 bool IsStaleSocket(int directoryFd, const std::string& name, const std::string& fullPath) {
     // Through a descriptor of the file itself, the socket reached is the one
     // found, whatever the length of its path and whatever a link on the way.
-    const int fd = openat(directoryFd, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return false;
-    int error = ConnectError("/proc/self/fd/" + std::to_string(fd));
+    const Descriptor file(openat(directoryFd, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    if (!file.Valid()) return false;
+    int error = ConnectError("/proc/self/fd/" + std::to_string(file.Get()));
     if (error == ENOENT)  // no /proc
         error = ConnectError(fullPath);
-    close(fd);
     return error == ECONNREFUSED;
 }
 

@@ -1,4 +1,5 @@
 #include "platform/inuse/Writelease.h"
+#include "platform/Descriptor.h"
 
 #include <cerrno>
 #include <csignal>
@@ -38,26 +39,24 @@ int OpenForLease(int directoryFd, const char* name) {
 
 WriteLease::WriteLease(int directoryFd, const char* name) {
     IgnoreLeaseBreakSignal();
-    fd_ = OpenForLease(directoryFd, name);
-    if (fd_ < 0) {
-        state_ = errno == EWOULDBLOCK ? State::InUse : errno == ENOENT ? State::Gone : State::Unavailable;
+    File.Reset(OpenForLease(directoryFd, name));
+    if (!File.Valid()) {
+        LeaseState = errno == EWOULDBLOCK ? State::InUse : errno == ENOENT ? State::Gone : State::Unavailable;
         return;
     }
-    if (fcntl(fd_, F_SETLEASE, F_WRLCK) == 0)
-        state_ = State::Granted;
+    if (fcntl(File.Get(), F_SETLEASE, F_WRLCK) == 0)
+        LeaseState = State::Granted;
     else
-        state_ = errno == EAGAIN || errno == EBUSY ? State::InUse : State::Unavailable;
+        LeaseState = errno == EAGAIN || errno == EBUSY ? State::InUse : State::Unavailable;
 }
 
 WriteLease::~WriteLease() {
-    if (fd_ < 0) return;
-    if (state_ == State::Granted) fcntl(fd_, F_SETLEASE, F_UNLCK);
-    close(fd_);
+    if (LeaseState == State::Granted) fcntl(File.Get(), F_SETLEASE, F_UNLCK);
 }
 
 // During a lease break the kernel reports the type the lease is being broken to.
 bool WriteLease::StillExclusive() const {
-    return state_ == State::Granted && fcntl(fd_, F_GETLEASE) == F_WRLCK;
+    return LeaseState == State::Granted && fcntl(File.Get(), F_GETLEASE) == F_WRLCK;
 }
 
 }  // namespace platform

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Descriptor.h"
+
 namespace platform {
 
 // Asks the kernel whether a regular file is open anywhere: a write lease is
@@ -21,15 +23,15 @@ public:
     WriteLease(const WriteLease&) = delete;
     WriteLease& operator=(const WriteLease&) = delete;
 
-    State Result() const { return state_; }
+    State Result() const { return LeaseState; }
     // False once another program began to open the file after the lease was granted.
     bool StillExclusive() const;
     // The file opened for the lease (-1 when not opened), to read its content.
-    int Descriptor() const { return fd_; }
+    int Fd() const { return File.Get(); }
 
 private:
-    int fd_ = -1;
-    State state_ = State::Unavailable;
+    Descriptor File;
+    State LeaseState = State::Unavailable;
 };
 
 }  // namespace platform

@@ -1,5 +1,6 @@
 #include "platform/registry/Atomicfile.h"
 
+#include "platform/Descriptor.h"
 #include "platform/registry/Fileowner.h"
 
 #include <cerrno>
@@ -9,13 +10,7 @@
 
 namespace {
 
-// Closes a descriptor when it goes out of scope.
-struct Descriptor {
-    int Value;
-    ~Descriptor() {
-        if (Value >= 0) close(Value);
-    }
-};
+using platform::Descriptor;
 
 // Nothing when all was read; else why not.
 std::optional<AtomicFile::ReadFailure> ReadAll(int descriptor, qint64 maximumSize, QByteArray& bytes) {
@@ -62,8 +57,8 @@ bool WriteNewFile(const QByteArray& path, const QByteArray& bytes, const AtomicF
 // Makes the rename itself survive a power loss. The new file is already what
 // every reader sees, so a failure here is not reported.
 void SyncDirectory(const QByteArray& directory) {
-    const Descriptor descriptor{open(directory.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
-    if (descriptor.Value >= 0) fsync(descriptor.Value);
+    const Descriptor descriptor(open(directory.constData(), platform::FollowingDirectoryFlags));
+    if (descriptor.Get() >= 0) fsync(descriptor.Get());
 }
 
 }  // namespace
@@ -75,16 +70,16 @@ std::optional<Contents> Read(const QByteArray& path, qint64 maximumSize, ReadFai
         if (failure) *failure = why;
         return std::nullopt;
     };
-    const Descriptor descriptor{open(path.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
+    const Descriptor descriptor(open(path.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     struct stat status;
-    if (descriptor.Value < 0 || fstat(descriptor.Value, &status) != 0) return fail(ReadFailure::CannotOpen);
+    if (descriptor.Get() < 0 || fstat(descriptor.Get(), &status) != 0) return fail(ReadFailure::CannotOpen);
     if (!S_ISREG(status.st_mode)) return fail(ReadFailure::NotAFile);
     if (status.st_size > maximumSize) return fail(ReadFailure::TooLarge);
     Contents contents;
     contents.Mode = status.st_mode & 07777;
     contents.Owner = status.st_uid;
     contents.Group = status.st_gid;
-    if (const auto why = ReadAll(descriptor.Value, maximumSize, contents.Bytes)) return fail(*why);
+    if (const auto why = ReadAll(descriptor.Get(), maximumSize, contents.Bytes)) return fail(*why);
     return contents;
 }
 

@@ -1,5 +1,7 @@
 #include "platform/registry/Filelock.h"
 
+#include "platform/Descriptor.h"
+
 #include "platform/registry/Fileowner.h"
 
 #include <cerrno>
@@ -13,7 +15,7 @@ namespace {
 // step takes it again instead of waiting for itself.
 struct HeldLock {
     QByteArray Path;
-    int Descriptor = -1;
+    int LockFd = -1;
     int Depth = 0;
 };
 thread_local HeldLock Held;
@@ -23,11 +25,12 @@ thread_local HeldLock Held;
 FileLock::FileLock(const QByteArray& path) {
     if (Held.Depth > 0 && Held.Path == path) {
         ++Held.Depth;
-        Descriptor = Held.Descriptor;
+        LockFd = Held.LockFd;
         return;
     }
-    const int descriptor = open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
-    if (descriptor < 0) return;
+    platform::Descriptor opened(open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600));
+    if (!opened.Valid()) return;
+    const int descriptor = opened.Get();
     // Also repairs a lock file that such a run left to root before. Should
     // the change fail, the lock still serves this run.
     if (const auto owner = FileOwner::ForNewEntryIn(FileOwner::DirectoryOf(path))) {
@@ -38,19 +41,16 @@ FileLock::FileLock(const QByteArray& path) {
     do {
         result = flock(descriptor, LOCK_EX);
     } while (result != 0 && errno == EINTR);
-    if (result != 0) {
-        close(descriptor);
-        return;
-    }
-    Descriptor = descriptor;
+    if (result != 0) return;
+    LockFd = opened.Release();
     if (Held.Depth == 0) Held = {path, descriptor, 1};
 }
 
 FileLock::~FileLock() {
-    if (Descriptor < 0) return;
-    if (Held.Depth > 0 && Held.Descriptor == Descriptor) {
+    if (LockFd < 0) return;
+    if (Held.Depth > 0 && Held.LockFd == LockFd) {
         if (--Held.Depth > 0) return;
         Held = {};
     }
-    close(Descriptor);  // closing releases the lock
+    close(LockFd);  // closing releases the lock
 }

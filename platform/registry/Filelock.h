@@ -15,8 +15,8 @@ public:
     FileLock(const FileLock&) = delete;
     FileLock& operator=(const FileLock&) = delete;
 
-    bool Locked() const { return Descriptor >= 0; }
+    bool Locked() const { return LockFd >= 0; }
 
 private:
-    int Descriptor = -1;
+    int LockFd = -1;
 };

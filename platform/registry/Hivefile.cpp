@@ -17,7 +17,7 @@ namespace {
 
 // Far beyond any hive the program writes; a larger file is not its hive, and
 // a write that would pass it would leave a hive that cannot be read.
-constexpr qint64 kMaximumSize = 16 * 1024 * 1024;
+constexpr qint64 MaximumSize = 16 * 1024 * 1024;
 
 // Latin-1 maps each byte to one character and back, and cleanPath only looks
 // at '/' and '.', so a path in any encoding comes back byte for byte.
@@ -92,7 +92,7 @@ std::optional<Current> ReadCurrent(HiveFile::Refusal& refusal) {
         return std::nullopt;
     }
     AtomicFile::ReadFailure failure = AtomicFile::ReadFailure::CannotRead;
-    auto contents = AtomicFile::Read(*path, kMaximumSize, &failure);
+    auto contents = AtomicFile::Read(*path, MaximumSize, &failure);
     if (!contents) {
         refusal.Problem = ProblemOf(failure);
         return std::nullopt;
@@ -133,7 +133,7 @@ HiveFile::UpdateResult UpdateHive(const std::function<bool(Hive&)>& change, Hive
     if (!change(current->Parsed)) return UpdateResult::Declined;
     const QByteArray text = HiveText::Write(current->Parsed);
     if (current->Contents && current->Contents->Bytes == text) return UpdateResult::Done;
-    if (text.size() > kMaximumSize) return UpdateResult::WriteFailed;
+    if (text.size() > MaximumSize) return UpdateResult::WriteFailed;
     return AtomicFile::Replace(current->Path, text, OwnershipFor(*current)) ? UpdateResult::Done
                                                                             : UpdateResult::WriteFailed;
 }

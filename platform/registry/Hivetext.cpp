@@ -7,11 +7,11 @@
 
 namespace {
 
-const QString kFirstLine = QStringLiteral("REGEDIT4");
-const QString kRoot = QStringLiteral("HKEY_CURRENT_USER");
-const QString kDword = QStringLiteral("dword:");
-const QString kHex = QStringLiteral("hex:");
-const QByteArray kByteOrderMark = QByteArrayLiteral("\xEF\xBB\xBF");
+const QString FirstLine = QStringLiteral("REGEDIT4");
+const QString RootKey = QStringLiteral("HKEY_CURRENT_USER");
+const QString Dword = QStringLiteral("dword:");
+const QString Hex = QStringLiteral("hex:");
+const QByteArray ByteOrderMark = QByteArrayLiteral("\xEF\xBB\xBF");
 
 // A double-quoted string starting at `start`, with \\ and \" escaped.
 struct Quoted {
@@ -67,12 +67,12 @@ std::optional<RegistryValue> ReadData(RegistryValue value, const QString& data, 
         value.Type = RegistryType::REG_SZ;
         if (const auto text = ReadQuoted(data, 0); text && text->End == data.size())
             bytes = text->Text.toUtf8().append('\0');
-    } else if (data.startsWith(kDword)) {
+    } else if (data.startsWith(Dword)) {
         value.Type = RegistryType::REG_DWORD;
-        bytes = ReadDword(QStringView(data).mid(kDword.size()));
-    } else if (data.startsWith(kHex)) {
+        bytes = ReadDword(QStringView(data).mid(Dword.size()));
+    } else if (data.startsWith(Hex)) {
         value.Type = RegistryType::REG_BINARY;
-        bytes = ReadHexBytes(QStringView(data).mid(kHex.size()));
+        bytes = ReadHexBytes(QStringView(data).mid(Hex.size()));
     } else {
         problem = HiveProblem::UnknownType;
         return std::nullopt;
@@ -108,7 +108,7 @@ std::optional<RegistryValue> ReadValueLine(const QString& line, HiveProblem& pro
 std::optional<QStringList> ReadKeyLine(const QString& line) {
     if (line.size() < 2 || !line.startsWith(u'[') || !line.endsWith(u']')) return std::nullopt;
     QStringList path = line.mid(1, line.size() - 2).split(u'\\');
-    if (path.takeFirst() != kRoot || path.contains(QString())) return std::nullopt;
+    if (path.takeFirst() != RootKey || path.contains(QString())) return std::nullopt;
     return path;
 }
 
@@ -141,7 +141,7 @@ std::optional<HiveProblem> ReadValue(const QString& line, Reading& reading) {
 // What one line that is neither blank nor a comment adds.
 std::optional<HiveProblem> ReadLine(const QString& line, Reading& reading) {
     if (!reading.HeaderSeen) {
-        reading.HeaderSeen = line == kFirstLine;
+        reading.HeaderSeen = line == FirstLine;
         return reading.HeaderSeen ? std::nullopt : std::optional(HiveProblem::NoHeader);
     }
     if (line.startsWith(u'[')) return ReadKey(line, reading);
@@ -175,7 +175,7 @@ std::optional<QString> LineText(QByteArray bytes, HiveProblem& problem) {
 }
 
 QString KeyLine(const QStringList& path) {
-    return u'[' + (QStringList{kRoot} + path).join(u'\\') + u']';
+    return u'[' + (QStringList{RootKey} + path).join(u'\\') + u']';
 }
 
 // A text's data as they stand: a leading U+FEFF is part of the text, not a
@@ -190,14 +190,14 @@ QString DataText(const RegistryValue& value) {
         case RegistryType::REG_SZ:
             return Quote(TextOf(value.Data));
         case RegistryType::REG_DWORD:
-            return kDword
+            return Dword
                    + QStringLiteral("%1").arg(qFromLittleEndian<quint32>(value.Data.constData()), 8, 16, QChar(u'0'));
         case RegistryType::REG_BINARY:
             break;
     }
     QStringList pairs;
     for (char byte : value.Data) pairs << QStringLiteral("%1").arg(static_cast<quint8>(byte), 2, 16, QChar(u'0'));
-    return kHex + pairs.join(u',');
+    return Hex + pairs.join(u',');
 }
 
 QString ValueLine(const RegistryValue& value) {
@@ -209,7 +209,7 @@ QString ValueLine(const RegistryValue& value) {
 namespace HiveText {
 
 std::optional<Hive> Read(const QByteArray& bytes, ReadError* error) {
-    const QByteArray text = bytes.startsWith(kByteOrderMark) ? bytes.mid(kByteOrderMark.size()) : bytes;
+    const QByteArray text = bytes.startsWith(ByteOrderMark) ? bytes.mid(ByteOrderMark.size()) : bytes;
     Reading reading;
     qsizetype number = 0;
     for (const QByteArray& line : text.split('\n')) {
@@ -237,7 +237,7 @@ QByteArray Write(const Hive& hive) {
         for (const RegistryValue& value : key.Values) block += ValueLine(value) + u'\n';
         blocks << block;
     }
-    return (kFirstLine + QStringLiteral("\n\n") + blocks.join(u'\n')).toUtf8();
+    return (FirstLine + QStringLiteral("\n\n") + blocks.join(u'\n')).toUtf8();
 }
 
 bool Representable(const QString& text) {

@@ -1,4 +1,5 @@
 #include "platform/walk/Entrylookup.h"
+#include "platform/Descriptor.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -10,8 +11,6 @@
 namespace platform {
 
 namespace {
-
-constexpr int DirectoryFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
 void CopyStatus(const struct statx& from, struct stat& to) {
     to = {};
@@ -32,18 +31,17 @@ void CopyStatus(const struct statx& from, struct stat& to) {
 
 // Without openat2: an ordinary open, then the same comparison of mounts.
 int OpenSubdirectoryChecked(int parentFd, const char* name) {
-    const int fd = openat(parentFd, name, DirectoryFlags);
-    if (fd < 0) return -1;
+    Descriptor fd(openat(parentFd, name, DirectoryFlags));
+    if (!fd.Valid()) return -1;
     struct stat parent {
     }, child{};
     std::uint64_t parentMount = 0, childMount = 0;
-    if (!LookAt(parentFd, "", parent, parentMount) || !LookAt(fd, "", child, childMount)
+    if (!LookAt(parentFd, "", parent, parentMount) || !LookAt(fd.Get(), "", child, childMount)
         || parent.st_dev != child.st_dev || parentMount != childMount) {
-        close(fd);
         errno = EXDEV;
         return -1;
     }
-    return fd;
+    return fd.Release();
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "platform/walk/Mountwalls.h"
+#include "platform/Descriptor.h"
 
 #include "platform/walk/Entrylookup.h"
 #include "platform/inuse/Procreading.h"
@@ -33,10 +34,9 @@ std::string Unescape(std::string_view field) {
 // The fifth field of each line is the mount point.
 std::vector<std::string> MountPointPaths() {
     std::vector<std::string> paths;
-    const int selfFd = open("/proc/self", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (selfFd < 0) return paths;
-    const auto text = ReadProcFile(selfFd, "mountinfo");
-    close(selfFd);
+    const Descriptor self(open("/proc/self", FollowingDirectoryFlags));
+    if (!self.Valid()) return paths;
+    const auto text = ReadProcFile(self.Get(), "mountinfo");
     if (!text) return paths;
     std::string_view rest(*text);
     while (!rest.empty()) {
@@ -54,25 +54,25 @@ std::vector<std::string> MountPointPaths() {
 
 MountWalls::MountWalls(int rootFd, bool useMountIds) {
     struct stat root {};
-    if (!LookAt(rootFd, "", root, rootMount_)) return;
-    rootDevice_ = root.st_dev;
-    if (useMountIds && rootMount_ != 0) return;
-    rootMount_ = 0;
+    if (!LookAt(rootFd, "", root, RootMount)) return;
+    RootDevice = root.st_dev;
+    if (useMountIds && RootMount != 0) return;
+    RootMount = 0;
     for (const std::string& path : MountPointPaths()) {
         struct stat point {};
         // The root's own entry stays too: an entry with the root's identity is the root bound below itself.
         if (fstatat(AT_FDCWD, path.c_str(), &point, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT) == 0)
-            mountPoints_.emplace_back(point.st_dev, point.st_ino);
+            MountPoints.emplace_back(point.st_dev, point.st_ino);
     }
-    std::sort(mountPoints_.begin(), mountPoints_.end());
+    std::sort(MountPoints.begin(), MountPoints.end());
 }
 
 bool MountWalls::Crosses(const struct stat& status, std::uint64_t mountId) const {
-    if (rootMount_ != 0 && mountId != 0) return mountId != rootMount_;
+    if (RootMount != 0 && mountId != 0) return mountId != RootMount;
     // A bound directory of the same file system shows the device and inode of
     // its source; that source, if it lies below the root too, is kept as well.
-    return status.st_dev != rootDevice_
-           || std::binary_search(mountPoints_.begin(), mountPoints_.end(), FileId{status.st_dev, status.st_ino});
+    return status.st_dev != RootDevice
+           || std::binary_search(MountPoints.begin(), MountPoints.end(), FileId{status.st_dev, status.st_ino});
 }
 
 }  // namespace platform

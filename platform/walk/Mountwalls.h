@@ -24,9 +24,9 @@ public:
 private:
     using FileId = std::pair<dev_t, ino_t>;
 
-    std::uint64_t rootMount_ = 0;  // 0: compare devices and mount points instead
-    dev_t rootDevice_ = 0;
-    std::vector<FileId> mountPoints_;  // sorted; only where mount IDs are missing
+    std::uint64_t RootMount = 0;  // 0: compare devices and mount points instead
+    dev_t RootDevice = 0;
+    std::vector<FileId> MountPoints;  // sorted; only where mount IDs are missing
 };
 
 }  // namespace platform

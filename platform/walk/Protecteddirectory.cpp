@@ -1,4 +1,5 @@
 #include "platform/walk/Protecteddirectory.h"
+#include "platform/Descriptor.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -17,18 +18,15 @@ using DirectoryId = std::pair<dev_t, ino_t>;
 
 // `directory` and every directory above it, up to and including the root.
 void AddWithAncestors(const char* directory, std::vector<DirectoryId>& ids) {
-    int fd = open(directory, O_PATH | O_DIRECTORY | O_CLOEXEC);
+    Descriptor current(open(directory, O_PATH | O_DIRECTORY | O_CLOEXEC));
     struct stat status {};
-    while (fd >= 0 && fstat(fd, &status) == 0) {
+    while (current.Valid() && fstat(current.Get(), &status) == 0) {
         const DirectoryId id{status.st_dev, status.st_ino};
         if (std::find(ids.begin(), ids.end(), id) != ids.end())
             break;  // the root is its own parent; an ancestor met before ends the climb too
         ids.push_back(id);
-        const int parent = openat(fd, "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
-        close(fd);
-        fd = parent;
+        current.Reset(openat(current.Get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
     }
-    if (fd >= 0) close(fd);
 }
 
 std::vector<DirectoryId> ProtectedDirectories() {

@@ -1,4 +1,5 @@
 #include "platform/walk/Tempdirectoryscope.h"
+#include "platform/Descriptor.h"
 
 #include "platform/walk/Directorywalk.h"
 #include "platform/walk/Protecteddirectory.h"
@@ -25,52 +26,50 @@ std::unique_ptr<TempDirectoryScope> TempDirectoryScope::Open(std::string path,
                                                              const std::vector<std::string>& ownFiles) {
     std::unique_ptr<TempDirectoryScope> scope(new TempDirectoryScope);
     if (path.empty()) {  // names no directory: never the root by accident
-        scope->Error_ = ENOENT;
+        scope->ErrorNumber = ENOENT;
         return scope;
     }
     if (path.back() != '/') path.push_back('/');
-    scope->Path_ = std::move(path);
-    scope->Fd_ = OpenDirectoryPath(scope->Path_);
-    if (scope->Fd_ < 0) {
-        scope->Error_ = errno;
+    scope->DirectoryPath = std::move(path);
+    scope->Opened.Reset(OpenDirectoryPath(scope->DirectoryPath));
+    if (!scope->Opened.Valid()) {
+        scope->ErrorNumber = errno;
         return scope;
     }
     struct stat status {};
-    if (fstat(scope->Fd_, &status) != 0) {
-        scope->Error_ = errno;
+    if (fstat(scope->Opened.Get(), &status) != 0) {
+        scope->ErrorNumber = errno;
         return scope;
     }
-    if (IsProtectedDirectory(scope->Fd_)) {
-        scope->Status_ = State::Refused;
+    if (IsProtectedDirectory(scope->Opened.Get())) {
+        scope->Outcome = State::Refused;
         return scope;
     }
-    scope->Status_ = State::Usable;
-    scope->User_ = geteuid();
-    scope->Shared_ = (status.st_mode & (S_IWGRP | S_IWOTH)) != 0;
-    scope->Walls_ = MountWalls(scope->Fd_);
+    scope->Outcome = State::Usable;
+    scope->User = geteuid();
+    scope->IsShared = (status.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+    scope->Walls = MountWalls(scope->Opened.Get());
     for (const std::string& own : ownFiles) {
         struct stat entry {};
-        if (lstat(own.c_str(), &entry) == 0) scope->OwnFiles_.emplace_back(entry.st_dev, entry.st_ino);
+        if (lstat(own.c_str(), &entry) == 0) scope->OwnFiles.emplace_back(entry.st_dev, entry.st_ino);
         if (stat(own.c_str(), &entry) == 0)  // a link's target, too
-            scope->OwnFiles_.emplace_back(entry.st_dev, entry.st_ino);
+            scope->OwnFiles.emplace_back(entry.st_dev, entry.st_ino);
     }
-    std::sort(scope->OwnFiles_.begin(), scope->OwnFiles_.end());
+    std::sort(scope->OwnFiles.begin(), scope->OwnFiles.end());
     return scope;
 }
 
-TempDirectoryScope::~TempDirectoryScope() {
-    if (Fd_ >= 0) close(Fd_);
-}
+TempDirectoryScope::~TempDirectoryScope() = default;
 
 bool TempDirectoryScope::MayEnter(std::string_view name, bool topLevel, const struct stat& status,
                                   std::uint64_t mountId) const {
-    return !(topLevel && IsExemptTopLevelName(name)) && !Walls_.Crosses(status, mountId)
-           && !std::binary_search(OwnFiles_.begin(), OwnFiles_.end(), FileId{status.st_dev, status.st_ino});
+    return !(topLevel && IsExemptTopLevelName(name)) && !Walls.Crosses(status, mountId)
+           && !std::binary_search(OwnFiles.begin(), OwnFiles.end(), FileId{status.st_dev, status.st_ino});
 }
 
 bool TempDirectoryScope::IsUsers(std::string_view name, bool topLevel, const struct stat& status,
                                  std::uint64_t mountId) const {
-    return MayEnter(name, topLevel, status, mountId) && (!Shared_ || status.st_uid == User_);
+    return MayEnter(name, topLevel, status, mountId) && (!IsShared || status.st_uid == User);
 }
 
 bool TempDirectoryScope::IsExemptTopLevelName(std::string_view name) {

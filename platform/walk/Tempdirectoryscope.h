@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Descriptor.h"
+
 #include "platform/walk/Mountwalls.h"
 
 #include <sys/stat.h>
@@ -34,13 +36,13 @@ public:
     TempDirectoryScope(const TempDirectoryScope&) = delete;
     TempDirectoryScope& operator=(const TempDirectoryScope&) = delete;
 
-    const std::string& Path() const { return Path_; }
-    State Status() const { return Status_; }
+    const std::string& Path() const { return DirectoryPath; }
+    State Status() const { return Outcome; }
     // Why it could not be opened (an errno value), when Unusable.
-    int Error() const { return Error_; }
+    int Error() const { return ErrorNumber; }
     // The open directory; -1 unless Usable.
-    int Fd() const { return Status_ == State::Usable ? Fd_ : -1; }
-    bool Shared() const { return Shared_; }
+    int Fd() const { return Outcome == State::Usable ? Opened.Get() : -1; }
+    bool Shared() const { return IsShared; }
 
     // Whether the walk may enter, or the clearing look below, this entry of a
     // directory below the temporary directory (`topLevel`: of the temporary
@@ -57,14 +59,14 @@ private:
     using FileId = std::pair<dev_t, ino_t>;
     TempDirectoryScope() = default;
 
-    std::string Path_;
-    State Status_ = State::Unusable;
-    int Error_ = 0;
-    int Fd_ = -1;
-    bool Shared_ = false;
-    uid_t User_ = 0;
-    MountWalls Walls_;
-    std::vector<FileId> OwnFiles_;  // sorted
+    std::string DirectoryPath;
+    State Outcome = State::Unusable;
+    int ErrorNumber = 0;
+    Descriptor Opened;
+    bool IsShared = false;
+    uid_t User = 0;
+    MountWalls Walls;
+    std::vector<FileId> OwnFiles;  // sorted
 };
 
 }  // namespace platform

@@ -190,11 +190,11 @@ void CheckSplit(std::string_view temp, std::string_view path) {
     Require(listed.has_value() == plain,
             "a path was split although it had a component that is not a plain name, or was refused although all were");
     if (!listed) return;
-    Require(relative.empty() == listed->name.empty(), "only the temporary directory itself has no name");
-    const std::string joined = listed->parent.empty() ? std::string(listed->name)
-                                                      : std::string(listed->parent) + "/" + std::string(listed->name);
+    Require(relative.empty() == listed->Name.empty(), "only the temporary directory itself has no name");
+    const std::string joined = listed->Parent.empty() ? std::string(listed->Name)
+                                                      : std::string(listed->Parent) + "/" + std::string(listed->Name);
     Require(joined == relative, "parent and name do not make up the path");
-    Require(listed->name.empty() || listed->name.data() + listed->name.size() == path.data() + path.size(),
+    Require(listed->Name.empty() || listed->Name.data() + listed->Name.size() == path.data() + path.size(),
             "the name is not the end of the path");
 }
 
@@ -219,7 +219,7 @@ bool IsEmptyDirectory(const std::string& path) {
 // temporary directory itself.
 void CheckRefused(platform::FileDeleter& deleter, const Call& call) {
     const auto listed = platform::SplitListedPath(gTemp, call.path);
-    const bool self = listed && listed->name.empty();
+    const bool self = listed && listed->Name.empty();
     switch (call.op) {
         case 0:
             Require(deleter.FileExists(call.path) == (!self && !call.path.empty()), "FileExists outside");
@@ -285,7 +285,7 @@ void RunCalls(std::vector<Call>& calls, bool batched) {
     std::vector<std::string> deletions, removals;
     for (Call& call : calls) {
         const auto listed = platform::SplitListedPath(gTemp, call.path);
-        call.inside = listed && !listed->name.empty();
+        call.inside = listed && !listed->Name.empty();
         if (!call.inside) {
             CheckRefused(deleter, call);
             continue;

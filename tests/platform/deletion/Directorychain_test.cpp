@@ -56,13 +56,13 @@ private slots:
             platform::DirectoryChain chain(root, 6);
             for (int level = depth; level >= 0; --level) {
                 const auto resolved = chain.Resolve(Chain(level));
-                QVERIFY(resolved.fd >= 0);
-                QCOMPARE(Inode(resolved.fd), inodes[level]);
+                QVERIFY(resolved.Fd >= 0);
+                QCOMPARE(Inode(resolved.Fd), inodes[level]);
                 QVERIFY2(OpenDescriptors() <= before + 6, qPrintable(QString::number(level)));
             }
-            QCOMPARE(Inode(chain.Resolve(Chain(depth)).fd), inodes[depth]);
-            QCOMPARE(Inode(chain.Resolve(Chain(depth / 2) + "/missing").fd), ino_t(0));
-            QCOMPARE(Inode(chain.Resolve(Chain(depth / 3)).fd), inodes[depth / 3]);
+            QCOMPARE(Inode(chain.Resolve(Chain(depth)).Fd), inodes[depth]);
+            QCOMPARE(Inode(chain.Resolve(Chain(depth / 2) + "/missing").Fd), ino_t(0));
+            QCOMPARE(Inode(chain.Resolve(Chain(depth / 3)).Fd), inodes[depth / 3]);
         }
         QCOMPARE(OpenDescriptors(), before);
         close(root);
@@ -88,19 +88,19 @@ private slots:
         fixture.Symlink("sub/dangling", "nowhere");
         const int root = open(fixture.Root().c_str(), O_RDONLY | O_DIRECTORY);
         platform::DirectoryChain chain(root, 4);
-        QVERIFY(chain.Resolve("sub").fd >= 0);
+        QVERIFY(chain.Resolve("sub").Fd >= 0);
         const auto resolved = chain.Resolve(relative.toStdString());
-        QCOMPARE(resolved.fd, -1);
-        QCOMPARE(resolved.absent, absent);
-        QCOMPARE(Inode(chain.Resolve("").fd), Inode(root));
+        QCOMPARE(resolved.Fd, -1);
+        QCOMPARE(resolved.Absent, absent);
+        QCOMPARE(Inode(chain.Resolve("").Fd), Inode(root));
         close(root);
     }
 
     void withoutRootNothingResolves() {
         platform::DirectoryChain chain(-1, 4);
-        QCOMPARE(chain.Resolve("").fd, -1);
-        QCOMPARE(chain.Resolve("a").fd, -1);
-        QVERIFY(!chain.Resolve("a").absent);
+        QCOMPARE(chain.Resolve("").Fd, -1);
+        QCOMPARE(chain.Resolve("a").Fd, -1);
+        QVERIFY(!chain.Resolve("a").Absent);
     }
 };
 

@@ -57,7 +57,7 @@ private slots:
         const platform::WriteLease lease(directory_, name.constData());
         QCOMPARE(lease.Result(), state);
         QCOMPARE(lease.StillExclusive(), state == State::Granted);
-        QCOMPARE(lease.Descriptor() >= 0, state == State::Granted || state == State::InUse);
+        QCOMPARE(lease.Fd() >= 0, state == State::Granted || state == State::InUse);
     }
 
     // Only its owner (or CAP_LEASE) may ask; anyone else gets no answer, not "free".
