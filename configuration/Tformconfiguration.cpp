@@ -18,6 +18,9 @@
 
 #include <memory>
 
+using platform::ShowMessage;
+using platform::TextRoom;
+
 #if !defined(VELLIMOR_DOCDIR_FROM_BINDIR) || !defined(VELLIMOR_SOURCE_README)
 #error "VELLIMOR_DOCDIR_FROM_BINDIR and VELLIMOR_SOURCE_README must name the documentation (set by the build)"
 #endif

@@ -8,7 +8,9 @@
 #include <memory>
 
 class QAbstractButton;
+namespace platform {
 class TextRoom;
+}
 class QEvent;
 class QShowEvent;
 class QUrl;
@@ -71,6 +73,6 @@ private:
     static constexpr QSize DesignSize{475, 308};
 
     std::unique_ptr<Ui::FormConfiguration> Form;
-    std::unique_ptr<TextRoom> Room;
+    std::unique_ptr<platform::TextRoom> Room;
     bool Label13Pressed = false;
 };

@@ -2,6 +2,8 @@
 
 #include <array>
 
+using platform::HiveProblem;
+
 namespace {
 
 struct Text {

@@ -12,6 +12,6 @@ namespace SettingsFileTexts {
 // Names the file (`path` as shown to the user), the line that is wrong (0:
 // the file as a whole) and what is wrong, in one line of text. English for
 // a language other than 0 and 1.
-QString Refusal(const QString& path, qsizetype line, HiveProblem problem, int language);
+QString Refusal(const QString& path, qsizetype line, platform::HiveProblem problem, int language);
 
 }  // namespace SettingsFileTexts

@@ -18,6 +18,8 @@
 
 #include <cstring>
 
+using platform::ShowMessage;
+
 TFormMain* FormMain = nullptr;
 
 TFormMain::TFormMain(QWidget* owner) : QWidget(owner), Form(std::make_unique<Ui::FormMain>()) {

@@ -10,6 +10,8 @@
 #include "platform/Showmessage.h"
 #include "ui_Tformmain.h"
 
+using platform::ShowMessage;
+
 void TFormMain::cmdClearClick() {
     if (Form->cmdClear->text() == Translate(QStringLiteral("cmdClear2"))) {
         TimerAutoStart.stop();

@@ -8,6 +8,8 @@
 #include "setup/Tformlanguageselect.h"
 #include "ui_Tformmain.h"
 
+using platform::WriteLineToStandardError;
+
 namespace {
 
 QStringList InstructionLines(const TFormMain& window) {

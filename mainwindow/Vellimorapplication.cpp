@@ -10,6 +10,9 @@
 #include "platform/Showmessage.h"
 #include "platform/Standarderror.h"
 
+using platform::ShowMessage;
+using platform::WriteLineToStandardError;
+
 namespace {
 
 // The window's language once it has one, the user's locale before.

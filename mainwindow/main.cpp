@@ -13,6 +13,9 @@
 #include "platform/Standarderror.h"
 #include "platform/ui/Messagebox.h"
 
+using platform::InstallMessageBoxSink;
+using platform::WriteLineToStandardError;
+
 namespace {
 
 const char* const NoDisplay =

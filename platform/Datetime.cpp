@@ -1,5 +1,7 @@
 #include "platform/Datetime.h"
 
+namespace platform {
+
 namespace {
 
 constexpr double MillisecondsPerDay = 86'400'000.0;
@@ -18,3 +20,5 @@ double DateTimeNumber(const QDateTime& moment) {
 double CurrentDateTimeNumber() {
     return DateTimeNumber(QDateTime::currentDateTime());
 }
+
+}  // namespace platform

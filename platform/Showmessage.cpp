@@ -2,6 +2,8 @@
 
 #include "platform/Standarderror.h"
 
+namespace platform {
+
 namespace {
 
 // Everything runs on the interface thread, so one plain variable will do.
@@ -29,3 +31,5 @@ void SetMessageSink(MessageSink sink) {
 MessageSink CurrentMessageSink() {
     return Sink();
 }
+
+}  // namespace platform

@@ -4,6 +4,8 @@
 
 #include <functional>
 
+namespace platform {
+
 // A modal message box with the text and an OK button; returns once dismissed.
 // Everything the program shows as a message goes through here.
 void ShowMessage(const QString& text);
@@ -16,3 +18,5 @@ void SetMessageSink(MessageSink sink);
 // The sink now installed (empty when none), so that whoever installs another
 // for a while can put it back.
 MessageSink CurrentMessageSink();
+
+}  // namespace platform

@@ -6,6 +6,8 @@
 
 #include <vector>
 
+namespace platform {
+
 namespace {
 
 std::size_t InitialBufferSize() {
@@ -28,3 +30,5 @@ std::optional<QString> CurrentUserName() {
     if (error != 0 || found == nullptr || entry.pw_name == nullptr || entry.pw_name[0] == '\0') return std::nullopt;
     return QString::fromLocal8Bit(entry.pw_name);
 }
+
+}  // namespace platform

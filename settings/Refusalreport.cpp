@@ -5,6 +5,9 @@
 
 #include <QSet>
 
+using platform::ShowMessage;
+namespace HiveFile = platform::HiveFile;
+
 namespace {
 
 // Everything runs on the interface thread, so plain variables will do.

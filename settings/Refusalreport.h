@@ -15,6 +15,6 @@ void SetLanguageSource(std::function<qint32()> source);
 // Shows the message that names the file, its line and the problem, in the
 // current language; nothing when this refusal (the same file, line and
 // problem) was shown before in this run.
-void Report(const HiveFile::Refusal& refusal);
+void Report(const platform::HiveFile::Refusal& refusal);
 
 }  // namespace RefusalReport

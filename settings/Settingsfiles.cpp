@@ -4,6 +4,8 @@
 
 #include "platform/registry/Hivefile.h"
 
+namespace HiveFile = platform::HiveFile;
+
 // Paths as bytes: a settings directory's name need not be UTF-8.
 std::vector<std::string> SettingsFiles() {
     const QByteArray hive = HiveFile::Location();

@@ -3,6 +3,12 @@
 #include "platform/registry/Filelock.h"
 #include "platform/registry/Hivefile.h"
 
+using platform::CurrentMessageSink;
+using platform::FileLock;
+using platform::SetMessageSink;
+using platform::ShowMessage;
+namespace HiveFile = platform::HiveFile;
+
 SettingsLock::SettingsLock() : PreviousSink(CurrentMessageSink()) {
     SetMessageSink([this](const QString& text) { HeldMessages << text; });
     Lock = std::make_unique<FileLock>(HiveFile::LockLocation());

@@ -6,7 +6,9 @@
 
 #include "platform/Showmessage.h"
 
+namespace platform {
 class FileLock;
+}
 
 // While one lives, no other running copy of the program changes the stored
 // settings, so that reading a value and writing what is built on it are one
@@ -22,7 +24,7 @@ public:
     SettingsLock& operator=(const SettingsLock&) = delete;
 
 private:
-    std::unique_ptr<FileLock> Lock;
-    MessageSink PreviousSink;
+    std::unique_ptr<platform::FileLock> Lock;
+    platform::MessageSink PreviousSink;
     QStringList HeldMessages;
 };

@@ -7,6 +7,11 @@
 
 #include <optional>
 
+using platform::ERegistryException;
+using platform::HKEY_CURRENT_USER;
+using platform::ShowMessage;
+using platform::TRegistry;
+
 namespace {
 
 // The numbered code that begins every message of the store.

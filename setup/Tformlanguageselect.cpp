@@ -17,6 +17,11 @@
 
 #include <exception>
 
+using platform::CurrentDateTimeNumber;
+using platform::CurrentUserName;
+using platform::ShowMessage;
+using platform::TerminateApplication;
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {

@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace platform {
+
 namespace {
 
 using platform::Descriptor;
@@ -95,3 +97,5 @@ bool Replace(const QByteArray& path, const QByteArray& bytes, const Ownership& o
 }
 
 }  // namespace AtomicFile
+
+}  // namespace platform

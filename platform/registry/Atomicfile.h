@@ -5,6 +5,8 @@
 #include <optional>
 #include <sys/types.h>
 
+namespace platform {
+
 // Whole-file reads and replacements that never leave a torn file behind.
 // Paths are the exact bytes of the file system's names.
 namespace AtomicFile {
@@ -43,3 +45,5 @@ struct Ownership {
 bool Replace(const QByteArray& path, const QByteArray& bytes, const Ownership& ownership);
 
 }  // namespace AtomicFile
+
+}  // namespace platform

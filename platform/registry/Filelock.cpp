@@ -9,6 +9,8 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+namespace platform {
+
 namespace {
 
 // The lock this thread holds, so that an operation inside a longer locked
@@ -54,3 +56,5 @@ FileLock::~FileLock() {
     }
     close(LockFd);  // closing releases the lock
 }
+
+}  // namespace platform

@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 
+namespace platform {
+
 // An exclusive advisory lock (flock) on a lock file, held from construction
 // to destruction. Other copies of the program wait for it; the lock goes with
 // the process, so a killed holder never leaves it stuck. Taken again on the
@@ -20,3 +22,5 @@ public:
 private:
     int LockFd = -1;
 };
+
+}  // namespace platform

@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace platform {
+
 namespace FileOwner {
 
 std::optional<Owner> ForNewEntryIn(const QByteArray& directory) {
@@ -18,3 +20,5 @@ QByteArray DirectoryOf(const QByteArray& path) {
 }
 
 }  // namespace FileOwner
+
+}  // namespace platform

@@ -5,6 +5,8 @@
 #include <optional>
 #include <sys/types.h>
 
+namespace platform {
+
 // Who a file or directory that the program makes should belong to.
 namespace FileOwner {
 
@@ -23,3 +25,5 @@ std::optional<Owner> ForNewEntryIn(const QByteArray& directory);
 QByteArray DirectoryOf(const QByteArray& path);
 
 }  // namespace FileOwner
+
+}  // namespace platform

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace platform {
+
 namespace {
 
 bool SameName(const QString& a, const QString& b) {
@@ -84,3 +86,5 @@ bool Hive::AppendKey(const QStringList& path) {
     Entries.append(HiveKey{path, {}});
     return true;
 }
+
+}  // namespace platform

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace platform {
+
 // The value types the hive holds; each value's data are the raw bytes the
 // registry would store for it.
 enum class RegistryType { REG_SZ, REG_DWORD, REG_BINARY };
@@ -58,3 +60,5 @@ private:
 
 // Whether two key paths name the same key.
 bool SameKeyPath(const QStringList& a, const QStringList& b);
+
+}  // namespace platform

@@ -13,6 +13,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace platform {
+
 namespace {
 
 // Far beyond any hive the program writes; a larger file is not its hive, and
@@ -168,3 +170,5 @@ UpdateResult Update(const std::function<bool(Hive&)>& change, Refusal* refusal) 
 }
 
 }  // namespace HiveFile
+
+}  // namespace platform

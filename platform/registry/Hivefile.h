@@ -8,6 +8,8 @@
 #include <functional>
 #include <optional>
 
+namespace platform {
+
 // The current user's hive, kept in one file per user:
 // $XDG_CONFIG_HOME/vellimor/user.reg, or ~/.config/vellimor/user.reg when
 // XDG_CONFIG_HOME is unset or not absolute. Both variables are taken as the
@@ -50,3 +52,5 @@ enum class UpdateResult {
 UpdateResult Update(const std::function<bool(Hive&)>& change, Refusal* refusal = nullptr);
 
 }  // namespace HiveFile
+
+}  // namespace platform

@@ -1,5 +1,7 @@
 #pragma once
 
+namespace platform {
+
 // Why the hive file cannot be used: the file as a whole, or one of its lines.
 enum class HiveProblem {
     // The file as a whole.
@@ -21,3 +23,5 @@ enum class HiveProblem {
     KeyTwice,          // a key that appeared above
     ValueTwice,        // a value that its key already holds
 };
+
+}  // namespace platform

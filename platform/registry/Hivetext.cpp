@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+namespace platform {
+
 namespace {
 
 const QString FirstLine = QStringLiteral("REGEDIT4");
@@ -245,3 +247,5 @@ bool Representable(const QString& text) {
 }
 
 }  // namespace HiveText
+
+}  // namespace platform

@@ -7,6 +7,8 @@
 
 #include <optional>
 
+namespace platform {
+
 // The hive as a person can read and edit it: the registry's own export format.
 //
 //   REGEDIT4
@@ -41,3 +43,5 @@ QByteArray Write(const Hive& hive);
 bool Representable(const QString& text);
 
 }  // namespace HiveText
+
+}  // namespace platform

@@ -8,6 +8,8 @@
 
 #include <bit>
 
+namespace platform {
+
 namespace {
 
 [[noreturn]] void RaiseInvalidType(const QString& name) {
@@ -138,3 +140,5 @@ bool TRegistry::DeleteKey(const QString& path) {
         throw ERegistryException(QStringLiteral("Konnte Schlüssel '%1' nicht löschen").arg(path));
     return result == HiveFile::UpdateResult::Done;
 }
+
+}  // namespace platform

@@ -10,6 +10,8 @@
 #include <functional>
 #include <optional>
 
+namespace platform {
+
 // The hive a registry accessor works in. Only the current user's is kept.
 enum class RegistryRoot { CurrentUser };
 inline constexpr RegistryRoot HKEY_CURRENT_USER = RegistryRoot::CurrentUser;
@@ -63,3 +65,5 @@ private:
     std::optional<QStringList> OpenPath;
     mutable std::optional<HiveFile::Refusal> Refused;
 };
+
+}  // namespace platform

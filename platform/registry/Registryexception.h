@@ -4,6 +4,8 @@
 
 #include <stdexcept>
 
+namespace platform {
+
 // Raised by the registry accessor when a value cannot be read or written. Its
 // message names the value and is German whatever the interface language.
 class ERegistryException : public std::runtime_error {
@@ -15,3 +17,5 @@ public:
 private:
     QString Text;
 };
+
+}  // namespace platform

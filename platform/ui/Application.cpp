@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 
+namespace platform {
+
 namespace {
 
 bool TerminateRequested = false;
@@ -22,3 +24,5 @@ bool ApplicationTerminateRequested() {
 void ResetApplicationTerminateRequest() {
     TerminateRequested = false;
 }
+
+}  // namespace platform

@@ -1,5 +1,7 @@
 #pragma once
 
+namespace platform {
+
 // Asks the application to end, as soon as control returns to its event loop
 // (a queued quit: the caller's own work, and the closing of the window that
 // asked, finish first). A modal dialog whose loop is still running then is
@@ -10,3 +12,5 @@ void TerminateApplication();
 // reset; lets tests see the request without their own event loop ending.
 bool ApplicationTerminateRequested();
 void ResetApplicationTerminateRequest();
+
+}  // namespace platform

@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QMessageBox>
 
+namespace platform {
+
 namespace {
 
 bool CanShowBoxes() {
@@ -28,3 +30,5 @@ void ShowMessageBox(const QString& text) {
 void InstallMessageBoxSink() {
     SetMessageSink(ShowMessageBox);
 }
+
+}  // namespace platform

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+namespace platform {
+
 namespace {
 
 QList<QWidget*> Parts(QWidget* container) {
@@ -81,3 +83,5 @@ int TextRoom::Grow(QWidget* container) {
     }
     return std::max(0, ContentBottom(parts) - designBottom);
 }
+
+}  // namespace platform

@@ -6,6 +6,8 @@
 
 class QWidget;
 
+namespace platform {
+
 // Room for the texts of a form laid out at fixed positions, whose sizes were
 // made for a narrower font than ours: every label and button grows to the
 // height its text needs (a wrapped label at its width), and what stands below
@@ -26,3 +28,5 @@ private:
     QList<QWidget*> Pages;
     QHash<QWidget*, QRect> Design;
 };
+
+}  // namespace platform

@@ -6,6 +6,11 @@
 #include "platform/Showmessage.h"
 #include "setup/Agreementtext.h"
 
+using platform::CurrentMessageSink;
+using platform::HiveProblem;
+using platform::MessageSink;
+using platform::SetMessageSink;
+
 using namespace ConfigurationTesting;
 
 namespace {

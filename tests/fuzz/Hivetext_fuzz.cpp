@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+namespace HiveText = platform::HiveText;
+
 namespace {
 
 void Require(bool condition) {

@@ -4,6 +4,8 @@
 
 #include <set>
 
+using platform::HiveProblem;
+
 Q_DECLARE_METATYPE(HiveProblem)
 
 namespace {

@@ -7,6 +7,9 @@
 #include "setup/Setupdialogtesting.h"
 #include "support/Standarderrorcapture.h"
 
+using platform::ApplicationTerminateRequested;
+using platform::ResetApplicationTerminateRequest;
+
 using namespace SetupDialogTesting;
 
 namespace {

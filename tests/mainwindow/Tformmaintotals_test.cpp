@@ -16,6 +16,11 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+using platform::CurrentMessageSink;
+using platform::HiveProblem;
+using platform::MessageSink;
+using platform::SetMessageSink;
+
 namespace {
 
 const QByteArray kTotalThatCannotBeRead = "\"DeletedFiles\"=\"abcd\"\n\"DeletedDirectories\"=dword:00000002\n";

@@ -2,6 +2,9 @@
 
 #include "platform/Datetime.h"
 
+using platform::CurrentDateTimeNumber;
+using platform::DateTimeNumber;
+
 class DatetimeTest : public QObject {
     Q_OBJECT
 

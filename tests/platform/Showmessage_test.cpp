@@ -4,6 +4,10 @@
 #include "support/Messagerecorder.h"
 #include "support/Standarderrorcapture.h"
 
+using platform::CurrentMessageSink;
+using platform::SetMessageSink;
+using platform::ShowMessage;
+
 class ShowmessageTest : public QObject {
     Q_OBJECT
 

@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+using platform::CurrentUserName;
+
 class UsernameTest : public QObject {
     Q_OBJECT
 

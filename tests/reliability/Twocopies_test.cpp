@@ -10,6 +10,10 @@
 #include "support/Programsandbox.h"
 #include "support/Treelisting.h"
 
+using platform::HiveKey;
+using platform::RegistryValue;
+namespace HiveText = platform::HiveText;
+
 namespace {
 
 const QStringList kKey = {QStringLiteral("Software"), QStringLiteral("Vellimor")};

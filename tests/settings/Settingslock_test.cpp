@@ -7,6 +7,8 @@
 #include "support/Hivefixture.h"
 #include "support/Messagerecorder.h"
 
+using platform::ShowMessage;
+
 // Two copies of the program adding to the same total at the same moment: with
 // the read and the write held together under the settings lock, no addition
 // is lost. The test program starts copies of itself to play the two copies.

@@ -10,6 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using platform::HiveProblem;
+
 namespace {
 
 const QString kPath = QStringLiteral("\\Software\\Vellimor");

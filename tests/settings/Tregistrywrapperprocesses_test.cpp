@@ -15,6 +15,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using platform::HiveKey;
+using platform::HiveProblem;
+using platform::RegistryType;
+using platform::RegistryValue;
+namespace HiveText = platform::HiveText;
+
 // Two running copies of the program, a copy killed in the middle of a write,
 // a full disk and an account that may not read the hive. The test program
 // starts copies of itself in the roles below (its first argument names the

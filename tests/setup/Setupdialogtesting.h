@@ -89,18 +89,20 @@ inline ModalRun RunModal(TFormLanguageSelect& dialog, const std::function<void(Q
 // The names of the values under the program's key, in the order they were
 // first written; empty when the key does not exist.
 inline QStringList StoredValueNames() {
-    const std::optional<Hive> hive = HiveFile::Load();
-    const HiveKey* key = hive ? hive->FindKey({QStringLiteral("Software"), QStringLiteral("Vellimor")}) : nullptr;
+    const std::optional<platform::Hive> hive = platform::HiveFile::Load();
+    const platform::HiveKey* key =
+        hive ? hive->FindKey({QStringLiteral("Software"), QStringLiteral("Vellimor")}) : nullptr;
     QStringList names;
     if (key != nullptr)
-        for (const RegistryValue& value : key->Values) names << value.Name;
+        for (const platform::RegistryValue& value : key->Values) names << value.Name;
     return names;
 }
 
 inline QByteArray StoredData(const QString& name) {
-    const std::optional<Hive> hive = HiveFile::Load();
-    const HiveKey* key = hive ? hive->FindKey({QStringLiteral("Software"), QStringLiteral("Vellimor")}) : nullptr;
-    const RegistryValue* value = key ? key->FindValue(name) : nullptr;
+    const std::optional<platform::Hive> hive = platform::HiveFile::Load();
+    const platform::HiveKey* key =
+        hive ? hive->FindKey({QStringLiteral("Software"), QStringLiteral("Vellimor")}) : nullptr;
+    const platform::RegistryValue* value = key ? key->FindValue(name) : nullptr;
     return value ? value->Data : QByteArray();
 }
 

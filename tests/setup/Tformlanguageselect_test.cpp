@@ -17,6 +17,11 @@
 #include <cstring>
 #include <stdexcept>
 
+using platform::ApplicationTerminateRequested;
+using platform::CurrentDateTimeNumber;
+using platform::CurrentUserName;
+using platform::ResetApplicationTerminateRequest;
+
 using namespace SetupDialogTesting;
 
 namespace {

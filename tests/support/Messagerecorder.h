@@ -18,5 +18,5 @@ public:
 
 private:
     QStringList Recorded;
-    MessageSink Previous;
+    platform::MessageSink Previous;
 };

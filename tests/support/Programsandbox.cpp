@@ -9,6 +9,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using platform::HiveKey;
+using platform::RegistryType;
+using platform::RegistryValue;
+namespace HiveText = platform::HiveText;
+
 extern char** environ;
 
 namespace {

@@ -2,6 +2,11 @@
 
 #include "platform/registry/Hive.h"
 
+using platform::Hive;
+using platform::HiveKey;
+using platform::RegistryType;
+using platform::RegistryValue;
+
 namespace {
 
 QStringList Paths(const Hive& hive) {

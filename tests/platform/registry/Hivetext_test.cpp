@@ -2,6 +2,13 @@
 
 #include "platform/registry/Hivetext.h"
 
+using platform::Hive;
+using platform::HiveKey;
+using platform::HiveProblem;
+using platform::RegistryType;
+using platform::RegistryValue;
+namespace HiveText = platform::HiveText;
+
 namespace {
 
 const QByteArray kKey = "[HKEY_CURRENT_USER\\Software\\Vellimor]\n";

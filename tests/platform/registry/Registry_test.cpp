@@ -7,6 +7,11 @@
 
 #include <sys/stat.h>
 
+using platform::ERegistryException;
+using platform::HKEY_CURRENT_USER;
+using platform::TRegistry;
+namespace HiveFile = platform::HiveFile;
+
 namespace {
 
 const QString kPath = QStringLiteral("\\Software\\Vellimor");

@@ -4,6 +4,10 @@
 
 #include <QDialog>
 
+using platform::ApplicationTerminateRequested;
+using platform::ResetApplicationTerminateRequest;
+using platform::TerminateApplication;
+
 class ApplicationTest : public QObject {
     Q_OBJECT
 

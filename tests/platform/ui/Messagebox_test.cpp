@@ -10,6 +10,10 @@
 
 #include <iostream>
 
+using platform::InstallMessageBoxSink;
+using platform::SetMessageSink;
+using platform::ShowMessage;
+
 namespace {
 
 const QString kText = QStringLiteral("[ERW002] Ungültiger Datentyp für 'AutoClear'");
