@@ -61,26 +61,6 @@ inline bool KeyExists() {
     return hive && hive->KeyExists(KeyPath());
 }
 
-// The names of the values under the program's key, in the order first written.
-inline QStringList StoredNames() {
-    const std::optional<platform::Hive> hive = platform::HiveFile::Load();
-    const platform::HiveKey* key = hive ? hive->FindKey(KeyPath()) : nullptr;
-    QStringList names;
-    if (key != nullptr)
-        for (const platform::RegistryValue& value : key->Values) names << value.Name;
-    return names;
-}
-
-// A stored number; nothing when the value is missing or not a number.
-inline std::optional<qint32> StoredNumber(const QString& name) {
-    const std::optional<platform::Hive> hive = platform::HiveFile::Load();
-    const platform::HiveKey* key = hive ? hive->FindKey(KeyPath()) : nullptr;
-    const platform::RegistryValue* value = key ? key->FindValue(name) : nullptr;
-    if (value == nullptr || value->Type != platform::RegistryType::REG_DWORD || value->Data.size() != 4)
-        return std::nullopt;
-    return qFromLittleEndian<qint32>(value->Data.constData());
-}
-
 inline QStringList MemoLines(TFormConfiguration& dialog) {
     return dialog.Components().Memo1->toPlainText().split(QLatin1Char('\n'));
 }

@@ -6,6 +6,8 @@
 #include "platform/Showmessage.h"
 #include "setup/Agreementtext.h"
 
+namespace HiveFile = platform::HiveFile;
+
 using platform::CurrentMessageSink;
 using platform::HiveProblem;
 using platform::MessageSink;
@@ -236,8 +238,8 @@ private slots:
         f.Main().cmdClear->setText(QStringLiteral("stale"));  // shows whether the main window applied its texts
         QVERIFY(!KeyExists());
         auto dialog = f.Open();
-        QCOMPARE(StoredNames(), QStringList{QStringLiteral("ProgramLanguage")});
-        QCOMPARE(StoredNumber(QStringLiteral("ProgramLanguage")), 1);
+        QCOMPARE(ValueNames(HiveFile::Load()), QStringList{QStringLiteral("ProgramLanguage")});
+        QCOMPARE(HiveInteger(HiveFile::Load(), QStringLiteral("ProgramLanguage")), 1);
         QCOMPARE(f.Window->Language, 1);
         QCOMPARE(f.Main().cmdClear->text(), QStringLiteral("Dateien löschen"));
         QCOMPARE(f.Main().Label1->text(), QStringLiteral("Temporäre Dateien"));
@@ -264,7 +266,7 @@ private slots:
         QCOMPARE(MemoLines(*dialog),
                  (QStringList{"Instructions_L1", "", "Instructions_L2", "", "Instructions_L3", "Instructions_L4", ""}));
         QCOMPARE(f.Window->Language, language);
-        QVERIFY(StoredNames().isEmpty());  // no language was stored
+        QVERIFY(ValueNames(HiveFile::Load()).isEmpty());  // no language was stored
         QVERIFY(c.cmdClean->isEnabled());
     }
 
@@ -278,7 +280,7 @@ private slots:
         QVERIFY(!c.CheckBox1->isChecked());
         QVERIFY(c.cmdClean->isEnabled());
         QVERIFY(KeyExists());
-        QVERIFY(StoredNames().isEmpty());
+        QVERIFY(ValueNames(HiveFile::Load()).isEmpty());
         QVERIFY(f.Messages.Texts().isEmpty());
     }
 
@@ -289,7 +291,7 @@ private slots:
         f.Hive.WriteHive(f.Hive.HiveBytes().replace("\"AutoClear\"=dword:00000001", "\"AutoClear\"=dword:00000007"));
         auto dialog = f.Open();
         QVERIFY(dialog->Components().CheckBox1->isChecked());
-        QCOMPARE(StoredNumber(QStringLiteral("AutoClear")), 1);  // the box's click stored true again
+        QCOMPARE(HiveInteger(HiveFile::Load(), QStringLiteral("AutoClear")), 1);  // the box's click stored true again
         QVERIFY(dialog->Components().cmdClean->isEnabled());
     }
 
@@ -335,7 +337,7 @@ private slots:
         f.Main().cmdClear->setText(QStringLiteral("stale"));
         Click(to == 0 ? c.RadioButton1 : c.RadioButton2);
         QCOMPARE(c.RadioButton2->isChecked(), to == 1);
-        QCOMPARE(StoredNumber(QStringLiteral("ProgramLanguage")), to);
+        QCOMPARE(HiveInteger(HiveFile::Load(), QStringLiteral("ProgramLanguage")), to);
         QCOMPARE(f.Window->Language, to);
         QCOMPARE(f.Main().cmdClear->text(), clearCaption);
         QCOMPARE(c.Label11->text(), files);
@@ -366,12 +368,12 @@ private slots:
         };
         toggle();
         QVERIFY(c.CheckBox1->isChecked());
-        QCOMPARE(StoredNames(), QStringList{QStringLiteral("AutoClear")});
-        QCOMPARE(StoredNumber(QStringLiteral("AutoClear")), 1);
+        QCOMPARE(ValueNames(HiveFile::Load()), QStringList{QStringLiteral("AutoClear")});
+        QCOMPARE(HiveInteger(HiveFile::Load(), QStringLiteral("AutoClear")), 1);
         QVERIFY(c.cmdClean->isEnabled());
         toggle();
         QVERIFY(!c.CheckBox1->isChecked());
-        QCOMPARE(StoredNumber(QStringLiteral("AutoClear")), 0);
+        QCOMPARE(HiveInteger(HiveFile::Load(), QStringLiteral("AutoClear")), 0);
         QVERIFY(f.Messages.Texts().isEmpty());
     }
 
@@ -383,13 +385,13 @@ private slots:
         QTest::mousePress(label, Qt::LeftButton);
         QTest::mouseRelease(label, Qt::LeftButton, {}, QPoint(label->width() + 20, 5));  // let go elsewhere
         QVERIFY(!dialog->Components().CheckBox1->isChecked());
-        QVERIFY(!StoredNumber(QStringLiteral("AutoClear")));
+        QVERIFY(!HiveInteger(HiveFile::Load(), QStringLiteral("AutoClear")));
         // A double click: press, release, a second press that arrives as the double click, release.
         QTest::mouseClick(label, Qt::LeftButton);
         QTest::mouseDClick(label, Qt::LeftButton);
         QTest::mouseRelease(label, Qt::LeftButton);
         QVERIFY(dialog->Components().CheckBox1->isChecked());  // toggled once
-        QCOMPARE(StoredNumber(QStringLiteral("AutoClear")), 1);
+        QCOMPARE(HiveInteger(HiveFile::Load(), QStringLiteral("AutoClear")), 1);
     }
 
     void cleanShowsTheMessageThenResetsWhatDiffersFromTheDefaults_data() {
@@ -427,8 +429,8 @@ private slots:
         QCOMPARE(messages, QStringList{language == 1 ? kGermanRestoring : kEnglishRestoring});
         QVERIFY(keyWhenTold);  // told before anything was deleted
         QCOMPARE(KeyExists(), !stored.isEmpty());
-        QCOMPARE(StoredNames(), stored);
-        for (const QString& name : stored) QCOMPARE(StoredNumber(name), 0);
+        QCOMPARE(ValueNames(HiveFile::Load()), stored);
+        for (const QString& name : stored) QCOMPARE(HiveInteger(HiveFile::Load(), name), 0);
         QCOMPARE(c.cmdClean->isEnabled(), !stored.isEmpty());
         QVERIFY(c.RadioButton1->isChecked() && !c.CheckBox1->isChecked());
         QCOMPARE(f.Window->Language, 0);

@@ -1,11 +1,13 @@
 // The configure button: it stops a running countdown and shows the dialog modally.
 #include "Configurationtesting.h"
+#include "support/ui/Modaldialogs.h"
 
 #include <QApplication>
 #include <QPointer>
-#include <QTimer>
 
 #include <functional>
+
+namespace HiveFile = platform::HiveFile;
 
 using namespace ConfigurationTesting;
 
@@ -17,18 +19,19 @@ struct Opening {
 };
 
 // Presses the configure button; once the dialog's loop runs, `act` works on
-// it, then the dialog is closed with its close button's request.
+// it. A dialog that `act` leaves open is closed with its close button's request.
 Opening PressConfigure(ConfigurationFixture& f, const std::function<void(TFormConfiguration&)>& act) {
     Opening opening;
-    QTimer::singleShot(0, f.Window.get(), [&] {
-        opening.Dialog = qobject_cast<TFormConfiguration*>(QApplication::activeModalWidget());
-        opening.Found = opening.Dialog && opening.Dialog->parentWidget() == f.Window.get();
-        if (QWidget* shown = QApplication::activeModalWidget()) {
-            if (opening.Dialog) act(*opening.Dialog);
-            shown->close();
-        }
-    });
-    f.Main().cmdConfigure->click();
+    bool configuration = false;
+    const ModalVisit visit = VisitModalDialog([&] { f.Main().cmdConfigure->click(); },
+                                              [&](QDialog& shown) {
+                                                  auto* dialog = qobject_cast<TFormConfiguration*>(&shown);
+                                                  configuration = dialog != nullptr;
+                                                  opening.Dialog = dialog;
+                                                  if (dialog) act(*dialog);
+                                              },
+                                              LeftOpenDialog::Closed);
+    opening.Found = configuration && visit.Owner == f.Window.get();
     return opening;
 }
 
@@ -38,10 +41,7 @@ class TformconfigurationopeningTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void cleanup() {
-        // A dialog left open by a failed test would block the next one.
-        while (QWidget* left = QApplication::activeModalWidget()) left->close();
-    }
+    void cleanup() { CloseLeftoverModalDialogs(); }
 
     void openingStopsARunningCountdownForGood() {
         ConfigurationFixture f;
@@ -116,7 +116,7 @@ private slots:
         QVERIFY(secondOnSettings);
         QVERIFY(germanChecked);
         QCOMPARE(secondTotal, QStringLiteral("Gelöschte Dateien: 8"));
-        QCOMPARE(StoredNumber(QStringLiteral("ProgramLanguage")), 1);
+        QCOMPARE(HiveInteger(HiveFile::Load(), QStringLiteral("ProgramLanguage")), 1);
         QVERIFY(f.Messages.Texts().isEmpty());
     }
 };

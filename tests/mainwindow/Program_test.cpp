@@ -2,72 +2,28 @@
 // scheduled job starts it.
 #include <QtTest>
 
-#include <sys/stat.h>
-
-#include "support/Fixture.h"
+#include "support/Programsandbox.h"
 
 namespace {
 
-const QByteArray kKey = "[HKEY_CURRENT_USER\\Software\\Vellimor]\n";
-const QByteArray kConfirmedAutomaticValues = "\"DisclaimerConfirmed\"=dword:00000001\n\"AutoClear\"=dword:00000001\n";
+// Runs the program with this command line, its standard error kept apart.
+ProgramRun Run(ProgramSandbox& sandbox, const QStringList& arguments = {}) {
+    ChildSetup setup;
+    for (const QString& argument : arguments) setup.Arguments.push_back(argument.toStdString());
+    setup.ErrorsApart = true;
+    return sandbox.Run(setup);
+}
 
-struct ProgramRun {
-    int ExitCode = -1;
-    bool Finished = false;
-    QByteArray Errors;
-    QByteArray Output;
-};
+// No display of any kind, and the user's language as given.
+void WithoutDisplay(ProgramSandbox& sandbox, const char* language = "C") {
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "LANGUAGE", "LC_ALL", "LC_MESSAGES"})
+        sandbox.SetEnvironment(name, std::nullopt);
+    sandbox.SetEnvironment("LANG", language);
+}
 
-class ProgramFixture {
-public:
-    FixtureTree Temp;
-    FixtureTree Settings;
-
-    void WriteHive(const QByteArray& values) {
-        Settings.File("vellimor/user.reg", ("REGEDIT4\n\n" + kKey + values).toStdString());
-    }
-    QByteArray Hive() {
-        QFile file(QString::fromStdString(Settings.Path("vellimor/user.reg")));
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
-
-    ProgramRun Run(QProcessEnvironment environment, int timeoutMs = 15000, const QStringList& arguments = {}) {
-        environment.insert("TMPDIR", QString::fromStdString(Temp.Root()));
-        environment.insert("XDG_CONFIG_HOME", QString::fromStdString(Settings.Root()));
-        environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(Settings.Path("runtime")));
-        mkdir(Settings.Path("runtime").c_str(), 0700);
-        QProcess program;
-        program.setProcessEnvironment(environment);
-        program.start(QStringLiteral(VELLIMOR_BINARY), arguments);
-        ProgramRun run;
-        run.Finished = program.waitForFinished(timeoutMs);
-        if (!run.Finished) program.kill();
-        run.ExitCode = program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
-        run.Errors = program.readAllStandardError();
-        run.Output = program.readAllStandardOutput();
-        return run;
-    }
-
-    static QProcessEnvironment Offscreen() {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("QT_QPA_PLATFORM", "offscreen");
-        return environment;
-    }
-
-    // No display of any kind, and the user's language as given.
-    static QProcessEnvironment NoDisplay(const char* language = "C") {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "LANGUAGE", "LC_ALL", "LC_MESSAGES"})
-            environment.remove(name);
-        environment.insert("LANG", language);
-        return environment;
-    }
-
-    bool Exists(const char* relative) {
-        struct stat st;
-        return lstat(Temp.Path(relative).c_str(), &st) == 0;
-    }
-};
+bool InTemp(const ProgramSandbox& sandbox, const std::string& relative) {
+    return Exists(sandbox.Temp() + relative);
+}
 
 }  // namespace
 
@@ -76,49 +32,49 @@ class ProgramTest : public QObject {
 
 private slots:
     void headlessAutomaticModeClearsAndExits() {
-        ProgramFixture f;
-        f.WriteHive(
+        ProgramSandbox sandbox(VELLIMOR_BINARY);
+        sandbox.WriteHive(
             "\"DisclaimerConfirmed\"=dword:00000001\n\"AutoClear\"=dword:00000001\n"
             "\"DeletedFiles\"=dword:0000000a\n\"DeletedDirectories\"=dword:00000002\n");
-        f.Temp.File("a");
-        f.Temp.File("sub/b");
-        f.Temp.File("sub/deep/c");
-        f.Temp.File("kept/held");
-        HeldOpenFile holder(f.Temp.Path("kept/held"));
+        sandbox.Tree().File("tmp/a");
+        sandbox.Tree().File("tmp/sub/b");
+        sandbox.Tree().File("tmp/sub/deep/c");
+        sandbox.Tree().File("tmp/kept/held");
+        HeldOpenFile holder(sandbox.Temp() + "kept/held");
         QVERIFY(holder.Holding());
-        const ProgramRun run = f.Run(ProgramFixture::Offscreen());
-        QVERIFY2(run.Finished, "the program did not end within 15 seconds");
+        const ProgramRun run = Run(sandbox);
+        QVERIFY2(run.Finished, "the program did not end");
         QCOMPARE(run.ExitCode, 0);
-        QVERIFY(!f.Exists("a") && !f.Exists("sub"));
-        QVERIFY(f.Exists("kept/held"));
-        const QByteArray hive = f.Hive();
+        QVERIFY(!InTemp(sandbox, "a") && !InTemp(sandbox, "sub"));
+        QVERIFY(InTemp(sandbox, "kept/held"));
+        const QByteArray hive = sandbox.Hive();
         QVERIFY2(hive.contains("\"DeletedFiles\"=dword:0000000d\n"), hive.constData());        // 10 + 3
         QVERIFY2(hive.contains("\"DeletedDirectories\"=dword:00000004\n"), hive.constData());  // 2 + 2
     }
 
     void headlessWithoutAcceptedAgreementEndsWithoutDeleting() {
-        ProgramFixture f;
-        f.WriteHive("\"AutoClear\"=dword:00000001\n");
-        f.Temp.File("stays");
-        const ProgramRun run = f.Run(ProgramFixture::Offscreen());
+        ProgramSandbox sandbox(VELLIMOR_BINARY);
+        sandbox.WriteHive("\"AutoClear\"=dword:00000001\n");
+        sandbox.Tree().File("tmp/stays");
+        const ProgramRun run = Run(sandbox);
         QVERIFY(run.Finished);
         QCOMPARE(run.ExitCode, 1);
         QVERIFY2(run.Errors.contains("licence agreement"), run.Errors.constData());
-        QVERIFY(f.Exists("stays"));
+        QVERIFY(InTemp(sandbox, "stays"));
     }
 
     void headlessMessagesGoToStandardErrorAndTheRunGoesOn() {
-        ProgramFixture f;
-        f.WriteHive(
+        ProgramSandbox sandbox(VELLIMOR_BINARY);
+        sandbox.WriteHive(
             "\"DisclaimerConfirmed\"=dword:00000001\n\"AutoClear\"=dword:00000001\n"
             "\"DeletedFiles\"=\"not a number\"\n");
-        f.Temp.File("goes");
-        const ProgramRun run = f.Run(ProgramFixture::Offscreen());
+        sandbox.Tree().File("tmp/goes");
+        const ProgramRun run = Run(sandbox);
         QVERIFY(run.Finished);
         QCOMPARE(run.ExitCode, 0);
         QVERIFY2(run.Errors.contains("[ERW012] Konnte Daten f\xc3\xbcr 'DeletedFiles' nicht holen\n"),
                  run.Errors.constData());
-        QVERIFY(!f.Exists("goes"));
+        QVERIFY(!InTemp(sandbox, "goes"));
     }
 
     void helpAndVersionNeedNoDisplay_data() {
@@ -137,15 +93,16 @@ private slots:
         QFETCH(QStringList, arguments);
         QFETCH(QByteArray, language);
         QFETCH(QByteArray, output);
-        ProgramFixture f;
-        f.Temp.File("stays");
-        const ProgramRun run = f.Run(ProgramFixture::NoDisplay(language.constData()), 15000, arguments);
+        ProgramSandbox sandbox(VELLIMOR_BINARY);
+        sandbox.Tree().File("tmp/stays");
+        WithoutDisplay(sandbox, language.constData());
+        const ProgramRun run = Run(sandbox, arguments);
         QVERIFY(run.Finished);
         QCOMPARE(run.ExitCode, 0);
         QVERIFY2(run.Output.contains(output), run.Output.constData());
         QCOMPARE(run.Errors, QByteArray());
         if (output.startsWith("Vellimor")) QCOMPARE(run.Output, output);  // the version alone
-        QVERIFY(f.Exists("stays"));
+        QVERIFY(InTemp(sandbox, "stays"));
     }
 
     void aWrongCommandLineSaysSoInOneLine_data() {
@@ -171,15 +128,16 @@ private slots:
         QFETCH(QStringList, arguments);
         QFETCH(QByteArray, language);
         QFETCH(QByteArray, line);
-        ProgramFixture f;
-        f.WriteHive(kConfirmedAutomaticValues);
-        f.Temp.File("stays");
-        const ProgramRun run = f.Run(ProgramFixture::NoDisplay(language.constData()), 15000, arguments);
+        ProgramSandbox sandbox(VELLIMOR_BINARY);
+        sandbox.WriteHive(kConfirmedAutomatic);
+        sandbox.Tree().File("tmp/stays");
+        WithoutDisplay(sandbox, language.constData());
+        const ProgramRun run = Run(sandbox, arguments);
         QVERIFY(run.Finished);
         QCOMPARE(run.ExitCode, 1);  // as QCommandLineParser ends on an error
         QCOMPARE(run.Errors, line);
         QCOMPARE(run.Output, QByteArray());
-        QVERIFY(f.Exists("stays"));
+        QVERIFY(InTemp(sandbox, "stays"));
     }
 
     // Qt's standard options, with no environment variable and no display.
@@ -190,29 +148,30 @@ private slots:
     }
     void platformOffscreenRunsTheAutomaticModeHeadless() {
         QFETCH(QStringList, arguments);
-        ProgramFixture f;
-        f.WriteHive(kConfirmedAutomaticValues);
-        f.Temp.File("a");
-        f.Temp.File("sub/b");
-        const ProgramRun run = f.Run(ProgramFixture::NoDisplay(), 15000, arguments);
-        QVERIFY2(run.Finished, "the program did not end within 15 seconds");
+        ProgramSandbox sandbox(VELLIMOR_BINARY);
+        sandbox.WriteHive(kConfirmedAutomatic);
+        sandbox.Tree().File("tmp/a");
+        sandbox.Tree().File("tmp/sub/b");
+        WithoutDisplay(sandbox);
+        const ProgramRun run = Run(sandbox, arguments);
+        QVERIFY2(run.Finished, "the program did not end");
         QVERIFY2(run.ExitCode == 0, run.Errors.constData());
-        QVERIFY(!f.Exists("a") && !f.Exists("sub"));
-        QVERIFY(f.Exists(""));
+        QVERIFY(!InTemp(sandbox, "a") && !InTemp(sandbox, "sub"));
+        QVERIFY(InTemp(sandbox, ""));
     }
 
     void withoutAnyDisplayItSaysSoInOneLine() {
-        ProgramFixture f;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) environment.remove(name);
-        const ProgramRun run = f.Run(environment);
+        ProgramSandbox sandbox(VELLIMOR_BINARY);
+        for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+            sandbox.SetEnvironment(name, std::nullopt);
+        const ProgramRun run = Run(sandbox);
         QVERIFY(run.Finished);
         QCOMPARE(run.ExitCode, 1);
         QCOMPARE(run.Errors.count('\n'), 1);
         QVERIFY(run.Errors.contains("QT_QPA_PLATFORM=offscreen"));
 
-        environment.insert("DISPLAY", ":97");  // names a display that is not there
-        const ProgramRun unreachable = f.Run(environment);
+        sandbox.SetEnvironment("DISPLAY", ":97");  // names a display that is not there
+        const ProgramRun unreachable = Run(sandbox);
         QCOMPARE(unreachable.ExitCode, 1);
         QCOMPARE(unreachable.Errors.count('\n'), 1);
         QVERIFY(unreachable.Errors.contains("QT_QPA_PLATFORM=offscreen"));

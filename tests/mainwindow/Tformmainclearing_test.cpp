@@ -11,15 +11,6 @@
 
 #include "platform/registry/Hive.h"
 
-namespace {
-
-bool Exists(const std::string& path) {
-    struct stat st;
-    return lstat(path.c_str(), &st) == 0;
-}
-
-}  // namespace
-
 class TformmainclearingTest : public QObject {
     Q_OBJECT
 

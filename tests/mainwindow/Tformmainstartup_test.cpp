@@ -7,18 +7,14 @@
 #include "setup/Setupdialogtesting.h"
 #include "support/Standarderrorcapture.h"
 
+namespace HiveFile = platform::HiveFile;
+
 using platform::ApplicationTerminateRequested;
 using platform::ResetApplicationTerminateRequest;
 
 using namespace SetupDialogTesting;
 
 namespace {
-
-const QByteArray kKey = "[HKEY_CURRENT_USER\\Software\\Vellimor]\n";
-
-QByteArray HiveWith(const QByteArray& values) {
-    return "REGEDIT4\n\n" + kKey + values;
-}
 
 // Runs the start-up sequence; `act` works on the setup dialog if one opens.
 struct StartupRun {
@@ -30,16 +26,14 @@ struct StartupRun {
 StartupRun RunStartup(MainWindowFixture& f, const std::function<void(QDialog&)>& act = {}) {
     StartupRun run;
     f.Window->show();
-    QTimer::singleShot(0, f.Window.get(), [&] {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!dialog) return;
-        run.DialogShown = true;
-        run.MainWindowVisibleBehindIt = f.Window->isVisible() && dialog->parentWidget() == f.Window.get();
-        run.EnglishInstructionLines = Find<QPlainTextEdit>(*dialog, "Memo3")->toPlainText().split('\n');
-        if (act) act(*dialog);
-        if (dialog->isVisible()) dialog->hide();
-    });
-    f.Window->TimerStartupTimer();
+    const ModalVisit visit = VisitModalDialog(
+        [&] { f.Window->TimerStartupTimer(); },
+        [&](QDialog& dialog) {
+            run.MainWindowVisibleBehindIt = f.Window->isVisible() && dialog.parentWidget() == f.Window.get();
+            run.EnglishInstructionLines = Find<QPlainTextEdit>(dialog, "Memo3")->toPlainText().split('\n');
+            if (act) act(dialog);
+        });
+    run.DialogShown = visit.Shown != nullptr;
     return run;
 }
 
@@ -50,6 +44,7 @@ class TformmainstartupTest : public QObject {
 
 private slots:
     void init() { ResetApplicationTerminateRequest(); }
+    void cleanup() { CloseLeftoverModalDialogs(); }
 
     void firstStartShowsTheSetupDialogOverTheWindowAndGermanOkGivesGerman() {
         MainWindowFixture f;
@@ -65,7 +60,7 @@ private slots:
         QCOMPARE(f.Form().cmdClear->text(), QStringLiteral("Dateien löschen"));
         QCOMPARE(f.Summary(), QStringLiteral("Dateien: 1 (0.0 MB)"));
         QVERIFY(!f.Window->TimerStartup.isActive());
-        QCOMPARE(StoredValueNames(),
+        QCOMPARE(ValueNames(HiveFile::Load()),
                  (QStringList{"ProgramLanguage", "DisclaimerConfirmed", "ConfirmedDate", "ConfirmedUser"}));
         QVERIFY(!ApplicationTerminateRequested());
         QVERIFY(f.Messages.Texts().isEmpty());
@@ -107,7 +102,8 @@ private slots:
         QCOMPARE(run.DialogShown, dialog);
         QCOMPARE(f.Window->Language, language);
         if (language == 0) QCOMPARE(f.Form().cmdClear->text(), QStringLiteral("Delete files"));
-        if (hive.contains("00000007")) QCOMPARE(StoredData("ProgramLanguage"), QByteArray("\x07\0\0\0", 4));
+        if (hive.contains("00000007"))
+            QCOMPARE(ValueData(HiveFile::Load(), "ProgramLanguage"), QByteArray("\x07\0\0\0", 4));
     }
 
     void cancelEndsTheProgramAfterOneListingAndStoresNothing() {
@@ -121,7 +117,7 @@ private slots:
         QVERIFY(ApplicationTerminateRequested());
         QCOMPARE(f.Window->FileCount, 1);
         QVERIFY(QFile::exists(QString::fromStdString(f.Temp.Path("stays"))));
-        QVERIFY(StoredValueNames().isEmpty());
+        QVERIFY(ValueNames(HiveFile::Load()).isEmpty());
     }
 
     void closingWithTheBoxTickedButNoOkGoesOnInEnglish() {
@@ -136,7 +132,7 @@ private slots:
         QVERIFY(!ApplicationTerminateRequested());
         QCOMPARE(f.Window->Language, 0);
         QCOMPARE(f.Summary(), QStringLiteral("Files: 1 (0.0 MB)"));
-        QVERIFY(StoredValueNames().isEmpty());
+        QVERIFY(ValueNames(HiveFile::Load()).isEmpty());
     }
 
     void autoClearArmsTheCountdownAfterTheListing() {

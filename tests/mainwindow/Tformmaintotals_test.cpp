@@ -67,7 +67,7 @@ class TformmaintotalsTest : public QObject {
 private slots:
     void failedReadIsShownOnceTheLockIsReleased() {
         MainWindowFixture f;
-        f.Hive.WriteHive("REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Vellimor]\n" + kTotalThatCannotBeRead);
+        f.Hive.WriteHive(HiveWith(kTotalThatCannotBeRead));
         f.Temp.File("a");
         const MessageSink recorder = CurrentMessageSink();
         QList<bool> lockFree;
@@ -123,7 +123,7 @@ private slots:
     void brokenFileIsNamedInTheWindowsLanguage() {
         QFETCH(qint32, language);
         MainWindowFixture f;
-        f.Hive.WriteHive("REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Vellimor]\n\"AutoClear\"=dword:1\n");
+        f.Hive.WriteHive(HiveWith("\"AutoClear\"=dword:1\n"));
         f.Window->Language = language;
         QVERIFY(!f.Window->Registry->ReadBool("AutoClear"));
         QCOMPARE(f.Messages.Texts(),

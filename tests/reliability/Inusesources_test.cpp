@@ -9,6 +9,7 @@
 #include "support/Procview.h"
 #include "support/Programsandbox.h"
 #include "support/Treelisting.h"
+#include "support/Unprivilegeduser.h"
 
 namespace {
 

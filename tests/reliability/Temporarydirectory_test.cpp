@@ -106,8 +106,7 @@ private slots:
     // agreement and all, and the next run needs no desktop either.
     void settingsInsideTheTemporaryDirectorySurvive() {
         ProgramSandbox sandbox(VELLIMOR_BINARY);
-        sandbox.Tree().File("tmp/config/vellimor/user.reg",
-                            "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Vellimor]\n" + std::string(kConfirmedAutomatic));
+        sandbox.Tree().File("tmp/config/vellimor/user.reg", HiveWith(kConfirmedAutomatic).toStdString());
         sandbox.Tree().File("tmp/junk");
         sandbox.Tree().File("tmp/config/junk");
         sandbox.SetEnvironment("XDG_CONFIG_HOME", sandbox.Tree().Path("tmp/config"));

@@ -3,6 +3,7 @@
 #include "localisation/Settingsfiletexts.h"
 #include "settings/Refusalreport.h"
 #include "settings/Tregistrywrapper.h"
+#include "support/Fixture.h"
 #include "support/Hivefixture.h"
 #include "support/Messagerecorder.h"
 
@@ -15,12 +16,6 @@ using platform::HiveProblem;
 namespace {
 
 const QString kPath = QStringLiteral("\\Software\\Vellimor");
-const QByteArray kKey = "[HKEY_CURRENT_USER\\Software\\Vellimor]\n";
-const QByteArray kEmptyKey = "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software]\n\n" + kKey;
-
-QByteArray WithValue(const QByteArray& line) {
-    return kEmptyKey + line + "\n";
-}
 
 // Every entry below `root` with its type and, for files and links, what they
 // hold, so that a test can tell that nothing at all was changed.
@@ -52,11 +47,8 @@ QByteArray RandomBytes(qsizetype size) {
     return bytes;
 }
 
-void MakeFile(const QString& path, const QByteArray& bytes = "x") {
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
+std::string Native(const QString& path) {
+    return QFile::encodeName(path).toStdString();
 }
 
 // Puts one kind of hive in place that the store must refuse to open.
@@ -66,13 +58,14 @@ void MakeUnusableHive(const QString& kind, const HiveFixture& fixture) {
     if (kind == "garbage") fixture.WriteHive("\x01\x02 no hive here \xff\n[HKEY");
     if (kind == "truncated line") fixture.WriteHive(WithValue("\"AutoClear\"=dword:0000"));
     if (kind == "unknown value type") fixture.WriteHive(WithValue("\"AutoClear\"=qword:0000000000000001"));
-    if (kind == "value before any key") fixture.WriteHive("REGEDIT4\n\n\"AutoClear\"=dword:00000001\n" + kKey);
+    if (kind == "value before any key")
+        fixture.WriteHive("REGEDIT4\n\n\"AutoClear\"=dword:00000001\n" + ProgramKeyLine);
     if (kind == "key without closing bracket")
         fixture.WriteHive("REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Vellimor\n\"AutoClear\"=dword:00000001\n");
     if (kind == "same value twice")
         fixture.WriteHive(WithValue("\"AutoClear\"=dword:00000001\n\"AutoClear\"=dword:00000000"));
     if (kind == "10 MB of random bytes") fixture.WriteHive(RandomBytes(10 * 1024 * 1024));
-    if (kind == "hive is a directory") MakeFile(fixture.HivePath() + "/inside");
+    if (kind == "hive is a directory") MakeFile(Native(fixture.HivePath() + "/inside"));
     if (kind == "hive is a FIFO without writer") QCOMPARE(mkfifo(hive.constData(), 0600), 0);
     if (kind == "hive is a dangling link") QCOMPARE(symlink("nowhere/user.reg", hive.constData()), 0);
     if (kind == "hive is a looping link") QCOMPARE(symlink("user.reg", hive.constData()), 0);
@@ -80,11 +73,11 @@ void MakeUnusableHive(const QString& kind, const HiveFixture& fixture) {
     if (kind == "config directory is a file") {
         QDir(fixture.VellimorDirectory()).removeRecursively();
         QDir(fixture.ConfigHome()).removeRecursively();
-        MakeFile(fixture.ConfigHome());
+        MakeFile(Native(fixture.ConfigHome()));
     }
     if (kind == "program directory is a file") {
         QDir(fixture.VellimorDirectory()).removeRecursively();
-        MakeFile(fixture.VellimorDirectory());
+        MakeFile(Native(fixture.VellimorDirectory()));
     }
 }
 
@@ -111,7 +104,7 @@ private slots:
         QVERIFY(!QFileInfo::exists(fixture.VellimorDirectory()));
         QCOMPARE(readInteger ? store.ReadInteger("DeletedFiles") : qint32(store.ReadBool("AutoClear")), 0);
         QVERIFY(store.KeyExists(kPath));
-        QCOMPARE(fixture.HiveBytes(), kEmptyKey);
+        QCOMPARE(fixture.HiveBytes(), EmptyProgramKey);
         QCOMPARE(messages.Texts(), QStringList());
     }
 
@@ -480,7 +473,7 @@ private slots:
         const HiveFixture fixture;
         const QByteArray old = WithValue("\"AutoClear\"=dword:00000000\n\"DeletedFiles\"=dword:00000004");
         fixture.WriteHive(old);
-        MakeFile(fixture.HivePath() + ".tmp/inside");
+        MakeFile(Native(fixture.HivePath() + ".tmp/inside"));
         const MessageRecorder messages;
         TRegistryWrapper store(nullptr);
         store.SetKeyPath(kPath);
@@ -499,7 +492,7 @@ private slots:
         const HiveFixture fixture;
         const QByteArray old = WithValue("\"AutoClear\"=dword:00000001");
         fixture.WriteHive(old);
-        MakeFile(fixture.HivePath() + ".tmp/inside");
+        MakeFile(Native(fixture.HivePath() + ".tmp/inside"));
         const MessageRecorder messages;
         TRegistryWrapper store(nullptr);
         QVERIFY(!store.DeleteKey(kPath));

@@ -5,9 +5,9 @@
 #include "settings/Tregistrywrapper.h"
 #include "support/Hivefixture.h"
 #include "support/Messagerecorder.h"
+#include "support/Unprivilegeduser.h"
 
 #include <cstdio>
-#include <grp.h>
 #include <iostream>
 #include <sched.h>
 #include <string>
@@ -29,7 +29,6 @@ namespace HiveText = platform::HiveText;
 namespace {
 
 const QString kPath = QStringLiteral("\\Software\\Vellimor");
-const QByteArray kEmptyKey = "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software]\n\n[HKEY_CURRENT_USER\\Software\\Vellimor]\n";
 
 void Say(const QString& line) {
     std::cout << line.toStdString() << std::endl;  // one write per line, flushed
@@ -96,7 +95,7 @@ int FullDiskChild() {
 
 // Role: the store run by an account that may not read the hive.
 int NobodyChild() {
-    if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) return Skip("cannot become nobody");
+    if (!BecomeUnprivilegedUser()) return Skip("cannot become nobody");
     const MessageRecorder messages;
     TRegistryWrapper store(nullptr);
     store.SetKeyPath(kPath);
@@ -114,7 +113,7 @@ int NobodyChild() {
 
 // Role: a run of the account `user`, which adds one to "DeletedFiles".
 int UserAddsChild(uid_t user) {
-    if (setgroups(0, nullptr) != 0 || setgid(user) != 0 || setuid(user) != 0) return Skip("cannot change the account");
+    if (!BecomeUser(user, user)) return Skip("cannot change the account");
     const MessageRecorder messages;
     TRegistryWrapper store(nullptr);
     store.SetKeyPath(kPath);
@@ -162,15 +161,6 @@ QStringList RunRole(const QStringList& arguments) {
     return Lines(child.readAllStandardOutput());
 }
 
-// A stored integer, read straight from the hive file, which must parse; 0 when absent.
-std::optional<qint32> StoredValue(const HiveFixture& fixture, const QString& name) {
-    const auto hive = HiveText::Read(fixture.HiveBytes());
-    const HiveKey* key = hive ? hive->FindKey({"Software", "Vellimor"}) : nullptr;
-    if (!key) return std::nullopt;
-    const RegistryValue* value = key->FindValue(name);
-    return value ? qFromLittleEndian<qint32>(value->Data.constData()) : 0;
-}
-
 void WaitForLine(QProcess& child, const QByteArray& text, QByteArray& output) {
     while (!output.contains(text) && child.waitForReadyRead(60000)) output += child.readAllStandardOutput();
 }
@@ -202,8 +192,9 @@ private slots:
             const QStringList lines = Lines(output);
             QCOMPARE(lines.first(), QStringLiteral("start %1").arg(stored));
             const qint32 confirmed = lines.last().section(u' ', 1).toInt();
-            const auto counter = StoredValue(fixture, "Counter");
-            QVERIFY2(counter, qPrintable(QStringLiteral("round %1: the hive does not parse").arg(round)));
+            const auto counter = HiveInteger(fixture.HiveBytes(), "Counter");
+            QVERIFY2(counter,
+                     qPrintable(QStringLiteral("round %1: the hive does not parse or has no counter").arg(round)));
             QVERIFY2(*counter == confirmed || *counter == confirmed + 1,
                      qPrintable(QStringLiteral("round %1: %2 after %3").arg(round).arg(*counter).arg(confirmed)));
             stored = *counter;
@@ -255,7 +246,7 @@ private slots:
 
     void hiveTheAccountMayNotReadIsAKeyThatCannotBeOpened() {
         const HiveFixture fixture;
-        const QByteArray hive = kEmptyKey + "\"AutoClear\"=dword:00000001\n";
+        const QByteArray hive = EmptyProgramKey + "\"AutoClear\"=dword:00000001\n";
         fixture.WriteHive(hive);
         QFile::setPermissions(fixture.HivePath(), QFile::ReadOwner | QFile::WriteOwner);
         for (const QString& directory : {fixture.Root(), fixture.ConfigHome(), fixture.VellimorDirectory()})
@@ -284,14 +275,14 @@ private slots:
     void rootKeepsTheOwnerOfAUsersSettings() {
         QFETCH(bool, existing);
         if (geteuid() != 0) QSKIP("only root can write as another user");
-        constexpr uid_t kUser = 65534;
+        constexpr uid_t kUser = kUnprivilegedUser;
         const HiveFixture fixture;
         QVERIFY(QFile::setPermissions(fixture.Root(),
                                       QFile::permissions(fixture.Root()) | QFile::ReadOther | QFile::ExeOther));
         QVERIFY(QDir().mkpath(fixture.ConfigHome()));
         QVERIFY(Give(fixture.ConfigHome(), kUser, 0700));
         if (existing) {
-            fixture.WriteHive(kEmptyKey + "\"DeletedFiles\"=dword:00000004\n");
+            fixture.WriteHive(EmptyProgramKey + "\"DeletedFiles\"=dword:00000004\n");
             QVERIFY(Give(fixture.VellimorDirectory(), kUser, 0700));
             QVERIFY(Give(fixture.HivePath(), kUser, 0640));
         }
@@ -309,7 +300,7 @@ private slots:
         const QStringList lines = RunRole({"--child-user-adds", QString::number(kUser)});
         if (!lines.isEmpty() && lines.first().startsWith("skip")) QSKIP(qPrintable(lines.first()));
         QCOMPARE(lines, QStringList({"read 5", "wrote 1"}));
-        QCOMPARE(StoredValue(fixture, "DeletedFiles"), 6);
+        QCOMPARE(HiveInteger(fixture.HiveBytes(), "DeletedFiles"), std::optional<qint32>(6));
         QCOMPARE(OwnerOf(fixture.HivePath()), (Owner{kUser, kUser, mode_t(existing ? 0640 : 0600)}));
     }
 
@@ -317,9 +308,9 @@ private slots:
     // the old owner leaves the file alone and fails the write.
     void otherAccountFailsRatherThanTakeTheSettings() {
         if (geteuid() != 0) QSKIP("only root can make the accounts' files");
-        constexpr uid_t kUser = 65534;
+        constexpr uid_t kUser = kUnprivilegedUser;
         const HiveFixture fixture;
-        const QByteArray hive = kEmptyKey + "\"DeletedFiles\"=dword:00000004\n";
+        const QByteArray hive = EmptyProgramKey + "\"DeletedFiles\"=dword:00000004\n";
         fixture.WriteHive(hive);
         QVERIFY(QFile::setPermissions(fixture.Root(),
                                       QFile::permissions(fixture.Root()) | QFile::ReadOther | QFile::ExeOther));

@@ -1,21 +1,20 @@
 #pragma once
 
 // Helpers for the setup dialog's tests: find its parts by their names, turn
-// its pages as the user does, run it modally while a zero-delay timer acts on
-// it, and look at what it left in the hive.
+// its pages as the user does and run it modally while a test acts on it.
 
 #include "mainwindow/Programidentity.h"
 #include "platform/registry/Hivefile.h"
+#include "support/Hivefixture.h"
+#include "support/ui/Modaldialogs.h"
 #include "setup/Tformlanguageselect.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
-#include <QPointer>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
-#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -69,41 +68,13 @@ struct ModalRun {
 // that `act` leaves open is hidden, which ends the run without closing it.
 inline ModalRun RunModal(TFormLanguageSelect& dialog, const std::function<void(QDialog&)>& act) {
     ModalRun run;
-    QTimer::singleShot(0, &dialog, [&] {
-        QPointer<QDialog> shown = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        run.ActedOnIt = shown == &dialog;
-        if (!run.ActedOnIt) {
-            dialog.hide();
-            return;
-        }
-        act(*shown);
-        if (shown && shown->isVisible()) {
-            run.LeftOpen = true;
-            shown->hide();
-        }
-    });
-    run.Result = dialog.exec();
+    const ModalVisit visit = VisitModalDialog([&] { run.Result = dialog.exec(); },
+                                              [&](QDialog& shown) {
+                                                  if (&shown == &dialog) act(shown);
+                                              });
+    run.ActedOnIt = visit.Shown == &dialog;
+    run.LeftOpen = visit.LeftOpen;
     return run;
-}
-
-// The names of the values under the program's key, in the order they were
-// first written; empty when the key does not exist.
-inline QStringList StoredValueNames() {
-    const std::optional<platform::Hive> hive = platform::HiveFile::Load();
-    const platform::HiveKey* key =
-        hive ? hive->FindKey({QStringLiteral("Software"), QStringLiteral("Vellimor")}) : nullptr;
-    QStringList names;
-    if (key != nullptr)
-        for (const platform::RegistryValue& value : key->Values) names << value.Name;
-    return names;
-}
-
-inline QByteArray StoredData(const QString& name) {
-    const std::optional<platform::Hive> hive = platform::HiveFile::Load();
-    const platform::HiveKey* key =
-        hive ? hive->FindKey({QStringLiteral("Software"), QStringLiteral("Vellimor")}) : nullptr;
-    const platform::RegistryValue* value = key ? key->FindValue(name) : nullptr;
-    return value ? value->Data : QByteArray();
 }
 
 }  // namespace SetupDialogTesting

@@ -17,6 +17,8 @@
 #include <cstring>
 #include <stdexcept>
 
+namespace HiveFile = platform::HiveFile;
+
 using platform::ApplicationTerminateRequested;
 using platform::CurrentDateTimeNumber;
 using platform::CurrentUserName;
@@ -50,7 +52,7 @@ QWidget* FocusedPart(QWidget& dialog) {
 }
 
 double StoredDouble(const QString& name) {
-    const QByteArray data = StoredData(name);
+    const QByteArray data = ValueData(HiveFile::Load(), name);
     if (data.size() != 8) return -1;
     const quint64 bits = qFromLittleEndian<quint64>(data.constData());
     double number = 0;
@@ -89,6 +91,7 @@ private slots:
     }
 
     void cleanup() {
+        CloseLeftoverModalDialogs();
         TFormLanguageSelect::SetUserNameSource(nullptr);
         Messages.reset();
         Settings.reset();
@@ -179,12 +182,13 @@ private slots:
         QVERIFY(run.ActedOnIt && !run.LeftOpen);
         QCOMPARE(run.Result, 1);
         QCOMPARE(dialog->GetSelectedLanguage(), language);
-        QCOMPARE(StoredValueNames(), ConfirmationValues);
+        QCOMPARE(ValueNames(HiveFile::Load()), ConfirmationValues);
         QCOMPARE(Store().ReadInteger(QStringLiteral("ProgramLanguage")), language);
         QVERIFY(Store().ReadBool(QStringLiteral("DisclaimerConfirmed")));
         const double confirmed = StoredDouble(QStringLiteral("ConfirmedDate"));
         QVERIFY2(before <= confirmed && confirmed <= after, qPrintable(QString::number(confirmed, 'f', 9)));
-        QCOMPARE(StoredData(QStringLiteral("ConfirmedUser")), CurrentUserName().value().toUtf8() + '\0');
+        QCOMPARE(ValueData(HiveFile::Load(), QStringLiteral("ConfirmedUser")),
+                 CurrentUserName().value().toUtf8() + '\0');
         QVERIFY(!ApplicationTerminateRequested());
         QVERIFY(Messages->Texts().isEmpty());
         QCOMPARE(dialog->ReadStoredLanguage(), language);
@@ -202,7 +206,7 @@ private slots:
         });
         QVERIFY(!accepted.LeftOpen);
         QCOMPARE(accepted.Result, QDialog::Accepted);
-        QCOMPARE(StoredValueNames(), ConfirmationValues);
+        QCOMPARE(ValueNames(HiveFile::Load()), ConfirmationValues);
         QVERIFY(!ApplicationTerminateRequested());
     }
 
@@ -226,8 +230,8 @@ private slots:
             Find<QPushButton>(shown, "cmdOk")->click();
         });
         QCOMPARE(run.Result, QDialog::Accepted);
-        QCOMPARE(StoredData(QStringLiteral("ConfirmedUser")), stored.toUtf8() + '\0');
-        QCOMPARE(StoredValueNames(), ConfirmationValues);
+        QCOMPARE(ValueData(HiveFile::Load(), QStringLiteral("ConfirmedUser")), stored.toUtf8() + '\0');
+        QCOMPARE(ValueNames(HiveFile::Load()), ConfirmationValues);
         QCOMPARE(Messages->Texts(), messages);
     }
 

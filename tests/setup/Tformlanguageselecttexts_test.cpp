@@ -79,21 +79,37 @@ private slots:
     void memos_data() {
         QTest::addColumn<int>("language");
         QTest::addColumn<QStringList>("instructions");
-        QTest::newRow("English") << 0 << EnglishInstructions();
-        QTest::newRow("German") << 1 << GermanInstructions();
+        QTest::addColumn<QString>("heading");
+        QTest::addColumn<QList<int>>("emptyLines");  // 1-based; the others are paragraphs
+        QTest::addColumn<int>("lineCount");
+        QTest::newRow("English") << 0 << EnglishInstructions()
+                                 << QStringLiteral("End-User License Agreement (EULA) for Vellimor:")
+                                 << QList<int>{2, 4, 6, 9, 11, 13, 15} << 16;
+        QTest::newRow("German") << 1 << GermanInstructions()
+                                << QStringLiteral("Endbenutzerlizenzvereinbarung (EULA) für Vellimor:")
+                                << QList<int>{2, 4, 6, 9, 11, 13, 16} << 17;
     }
     void memos() {
         QFETCH(int, language);
         QFETCH(QStringList, instructions);
+        QFETCH(QString, heading);
+        QFETCH(QList<int>, emptyLines);
+        QFETCH(int, lineCount);
         auto dialog = PreparedDialog();
         for (const QString& button : ButtonsFor(language)) Find<QAbstractButton>(*dialog, qPrintable(button))->click();
         const QStringList prompt{
             QStringLiteral("Select the program language by clicking the corrensponding button."), QString(),
             QStringLiteral("Wählen Sie die Programmsprache durch einen Klick auf die entsprechende Schaltfläche.")};
         QCOMPARE(MemoLines(*dialog, "Memo1"), prompt);
-        QStringList agreement;
-        dialog->BuildAgreementText(&agreement, language);
-        QCOMPARE(MemoLines(*dialog, "Memo2"), agreement);
+        // The agreement in the chosen language: its heading, its paragraphs
+        // with empty lines between them, the program's name in its 12 places.
+        const QStringList agreement = MemoLines(*dialog, "Memo2");
+        QCOMPARE(agreement.size(), lineCount);
+        QCOMPARE(agreement.first(), heading);
+        for (int number = 2; number <= lineCount; ++number)
+            QVERIFY2(agreement.at(number - 1).isEmpty() == emptyLines.contains(number),
+                     qPrintable(QStringLiteral("line %1").arg(number)));
+        QCOMPARE(agreement.join(u'\n').count(QStringLiteral("Vellimor")), 12);
         QCOMPARE(MemoLines(*dialog, "Memo3"), instructions);
         for (const char* memo : {"Memo1", "Memo2", "Memo3"}) {
             QVERIFY(Find<QPlainTextEdit>(*dialog, memo)->isReadOnly());

@@ -4,11 +4,8 @@
 #include <QProcess>
 
 #include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <csignal>
 #include <unistd.h>
 
 #include <stdexcept>
@@ -98,36 +95,15 @@ std::string Printable(const std::vector<std::string>& paths) {
     return text;
 }
 
-HeldOpenFile::HeldOpenFile(const std::string& path, bool mapOnly, bool nonDumpable) {
-    int ready[2];
-    if (pipe(ready) != 0) return;
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(ready[0]);
-        if (nonDumpable && prctl(PR_SET_DUMPABLE, 0) != 0) _exit(1);
-        const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        char ok = fd >= 0 ? '1' : '0';
-        if (fd >= 0 && mapOnly) {
-            ok = mmap(nullptr, 1, PROT_READ, MAP_SHARED, fd, 0) != MAP_FAILED ? '1' : '0';
-            close(fd);
-        }
-        if (write(ready[1], &ok, 1) != 1) _exit(1);
-        for (;;) pause();
-    }
-    close(ready[1]);
-    char ok = '0';
-    if (pid > 0 && read(ready[0], &ok, 1) == 1 && ok == '1')
-        child_ = pid;
-    else if (pid > 0) {
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
-    }
-    close(ready[0]);
+bool Exists(const std::string& path) {
+    struct stat status {};
+    return lstat(path.c_str(), &status) == 0;
 }
 
-void HeldOpenFile::Release() {
-    if (child_ <= 0) return;
-    kill(child_, SIGKILL);
-    waitpid(child_, nullptr, 0);
-    child_ = -1;
+std::string MakeFile(const std::string& path, std::string_view content) {
+    MakeParents(path);
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    const bool written = fd >= 0 && write(fd, content.data(), content.size()) == ssize_t(content.size());
+    if (fd < 0 || close(fd) != 0 || !written) Fail("cannot create " + path);
+    return path;
 }

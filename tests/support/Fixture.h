@@ -2,6 +2,8 @@
 
 #include <QTemporaryDir>
 
+#include "support/Holdingchild.h"
+
 #include <functional>
 #include <string>
 #include <string_view>
@@ -42,20 +44,9 @@ int RunInChild(const std::function<int()>& body);
 // Paths as readable text for failure messages.
 std::string Printable(const std::vector<std::string>& paths);
 
-// A child process that holds a file open (or only mapped, with `mapOnly`)
-// until Release() or destruction: the way another running program uses a file.
-// A `nonDumpable` one closes its /proc entries to processes without
-// CAP_SYS_PTRACE, as agents that protect their memory do.
-class HeldOpenFile {
-public:
-    explicit HeldOpenFile(const std::string& path, bool mapOnly = false, bool nonDumpable = false);
-    ~HeldOpenFile() { Release(); }
-    HeldOpenFile(const HeldOpenFile&) = delete;
-    HeldOpenFile& operator=(const HeldOpenFile&) = delete;
+// Whether anything, even a dangling link, has that name.
+bool Exists(const std::string& path);
 
-    bool Holding() const { return child_ > 0; }
-    void Release();
-
-private:
-    int child_ = -1;
-};
+// Creates a file that must not exist yet, with `content`, and its missing
+// parent directories; returns its path.
+std::string MakeFile(const std::string& path, std::string_view content = "content");

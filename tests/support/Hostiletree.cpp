@@ -96,29 +96,10 @@ bool BindSockets(const std::string& directory, bool hiddenSockets) {
            && (!hiddenSockets || (Bind(absolute("new\nline"), true) && Bind("relative", true)));
 }
 
-// `foreignNamespace`: only a socket "foreign", listening in a network namespace of its own.
-int StartListener(const std::string& directory, bool hiddenSockets, bool foreignNamespace = false) {
-    int ready[2];
-    if (pipe(ready) != 0) return -1;
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(ready[0]);
-        // Bound by a relative name: the directory's full path may be too long for a socket address.
-        const bool bound = foreignNamespace
-                               ? unshare(CLONE_NEWNET) == 0 && chdir(directory.c_str()) == 0 && Bind("foreign", true)
-                               : BindSockets(directory, hiddenSockets);
-        const char ok = bound ? '1' : '0';
-        if (write(ready[1], &ok, 1) != 1) _exit(1);
-        for (;;) pause();
-    }
-    close(ready[1]);
-    char ok = '0';
-    if (pid > 0 && (read(ready[0], &ok, 1) != 1 || ok != '1')) {
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
-    }
-    close(ready[0]);
-    return ok == '1' ? pid : -1;
+// A socket "foreign", listening in a network namespace of its own. Bound by a
+// relative name: the directory's full path may be too long for a socket address.
+bool BindInForeignNamespace(const std::string& directory) {
+    return unshare(CLONE_NEWNET) == 0 && chdir(directory.c_str()) == 0 && Bind("foreign", true);
 }
 
 // Lock files naming this test's process stay; one naming an ended process
@@ -164,9 +145,12 @@ HostileTree::HostileTree(const ProgramSandbox& sandbox, int filesInOneDirectory)
     tree.Directory("tmp/sockets");
     hiddenSockets_ = platform::ListeningSocketFiles().has_value();
     if (!hiddenSockets_) qInfo("no socket diagnostics here: only sockets bound by plain full names listen");
-    listener_ = StartListener(tree.Path("tmp/sockets/"), hiddenSockets_);
-    foreignListener_ = StartListener(tree.Path("tmp/sockets/"), false, true);
-    if (foreignListener_ < 0) qInfo("no network namespace of its own here: no socket listens in another one");
+    const std::string sockets = tree.Path("tmp/sockets/");
+    listening_ = listener_.Start([&] { return BindSockets(sockets, hiddenSockets_); });
+    foreignListening_ = foreignListener_.Start([&] { return BindInForeignNamespace(sockets); });
+    if (!listening_) listener_.Stop();
+    if (!foreignListening_) foreignListener_.Stop();
+    if (!foreignListening_) qInfo("no network namespace of its own here: no socket listens in another one");
     tree.File("tmp/held/open", "held open");
     tree.File("tmp/held/mapped", "mapped");
     tree.File("tmp/held/nondumpable", "held by a process that is not dumpable");
@@ -176,17 +160,8 @@ HostileTree::HostileTree(const ProgramSandbox& sandbox, int filesInOneDirectory)
     BuildLockFiles(tree);
 }
 
-HostileTree::~HostileTree() {
-    for (const pid_t listener : {listener_, foreignListener_}) {
-        if (listener > 0) {
-            kill(listener, SIGKILL);
-            waitpid(listener, nullptr, 0);
-        }
-    }
-}
-
 bool HostileTree::Ready() const {
-    return listener_ > 0 && open_->Holding() && mapped_->Holding() && nonDumpable_->Holding();
+    return listening_ && open_->Holding() && mapped_->Holding() && nonDumpable_->Holding();
 }
 
 std::vector<std::string> HostileTree::Remains() const {
@@ -195,7 +170,7 @@ std::vector<std::string> HostileTree::Remains() const {
         "locks/app.pid", "sockets/",    "sockets/listening", "special/",  "special/fifo",
     };
     if (hiddenSockets_) remains.insert(remains.end(), {"sockets/new\nline", "sockets/relative"});
-    if (foreignListener_ > 0) remains.push_back("sockets/foreign");
+    if (foreignListening_) remains.push_back("sockets/foreign");
     std::sort(remains.begin(), remains.end());
     return remains;
 }

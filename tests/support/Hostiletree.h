@@ -27,7 +27,6 @@ void ManyFiles(const FixtureTree& tree, const std::string& relative, int count);
 class HostileTree {
 public:
     HostileTree(const ProgramSandbox& sandbox, int filesInOneDirectory = kFilesInOneDirectory);
-    ~HostileTree();
     HostileTree(const HostileTree&) = delete;
     HostileTree& operator=(const HostileTree&) = delete;
 
@@ -46,6 +45,8 @@ private:
     std::unique_ptr<HeldOpenFile> open_;
     std::unique_ptr<HeldOpenFile> mapped_;
     std::unique_ptr<HeldOpenFile> nonDumpable_;
-    int listener_ = -1;
-    int foreignListener_ = -1;  // -1 where no network namespace of its own can be made
+    HoldingChild listener_;
+    bool listening_ = false;
+    HoldingChild foreignListener_;
+    bool foreignListening_ = false;  // false where no network namespace of its own can be made
 };

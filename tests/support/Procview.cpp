@@ -1,6 +1,5 @@
 #include "support/Procview.h"
 
-#include <grp.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <unistd.h>
@@ -11,8 +10,4 @@ bool SetProcView(ProcView view) {
     if (view == ProcView::OwnOnly)
         return mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, "hidepid=2") == 0;
     return mount("tmpfs", "/proc", "tmpfs", MS_NOSUID | MS_NODEV | MS_NOEXEC, "size=16k,mode=0555") == 0;
-}
-
-bool BecomeUnprivilegedUser() {
-    return setgroups(0, nullptr) == 0 && setgid(kUnprivilegedGroup) == 0 && setuid(kUnprivilegedUser) == 0;
 }

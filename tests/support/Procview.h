@@ -1,7 +1,5 @@
 #pragma once
 
-#include <sys/types.h>
-
 // What a process sees of /proc, set up in a child process (between fork and
 // exec, or in a RunInChild body) in a private mount namespace of its own.
 enum class ProcView {
@@ -12,10 +10,3 @@ enum class ProcView {
 
 // Only system calls: safe between fork and exec. False when it cannot be set up here.
 bool SetProcView(ProcView view);
-
-// The unprivileged account the tests play a user with.
-constexpr uid_t kUnprivilegedUser = 65534;  // nobody
-constexpr gid_t kUnprivilegedGroup = 65534;
-
-// Becomes that account for good; false when it cannot.
-bool BecomeUnprivilegedUser();

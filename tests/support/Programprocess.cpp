@@ -56,15 +56,20 @@ bool ApplySetup(const ChildSetup& setup) {
            && LowerLimit(RLIMIT_STACK, setup.StackBytes);
 }
 
-[[noreturn]] void ExecChild(const char* program, char* const envp[], int outputFd, const ChildSetup& setup) {
+[[noreturn]] void ExecChild(char* const argv[], char* const envp[], int outputFd, int errorsFd,
+                            const ChildSetup& setup) {
     const int input = open("/dev/null", O_RDONLY);
-    if (input < 0 || dup2(input, 0) < 0 || dup2(outputFd, 1) < 0 || dup2(outputFd, 2) < 0) _exit(kSetupFailed);
+    if (input < 0 || dup2(input, 0) < 0 || dup2(outputFd, 1) < 0 || dup2(errorsFd, 2) < 0) _exit(kSetupFailed);
     if (!ApplySetup(setup)) _exit(kSetupFailed);
     if (setup.Gate) setup.Gate->WaitInChild();
     close_range(3, ~0U, 0);  // nothing of the test reaches the program
-    char* const argv[] = {const_cast<char*>(program), nullptr};
-    execve(program, argv, envp);
+    execve(argv[0], argv, envp);
     _exit(kSetupFailed);
+}
+
+QByteArray ReadFile(const std::string& path) {
+    QFile file(QFile::decodeName(QByteArray::fromStdString(path)));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 }  // namespace
@@ -95,15 +100,23 @@ void StartGate::WaitInChild() const {
 
 ProgramProcess::ProgramProcess(const std::string& program, const std::vector<std::string>& environment,
                                const std::string& outputPath, const ChildSetup& setup)
-    : outputPath_(outputPath) {
+    : outputPath_(outputPath), errorsPath_(setup.ErrorsApart ? outputPath + ".errors" : std::string()) {
+    // Everything the child needs is made before the fork.
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const std::string& argument : setup.Arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
     std::vector<char*> envp;
     for (const std::string& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
     envp.push_back(nullptr);
     const int outputFd = open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (outputFd < 0) return;
-    pid_ = fork();
-    if (pid_ == 0) ExecChild(program.c_str(), envp.data(), outputFd, setup);
-    close(outputFd);
+    const int errorsFd =
+        setup.ErrorsApart ? open(errorsPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600) : outputFd;
+    if (outputFd >= 0 && errorsFd >= 0) {
+        pid_ = fork();
+        if (pid_ == 0) ExecChild(argv.data(), envp.data(), outputFd, errorsFd, setup);
+    }
+    if (errorsFd >= 0 && errorsFd != outputFd) close(errorsFd);
+    if (outputFd >= 0) close(outputFd);
 }
 
 ProgramProcess::~ProgramProcess() {
@@ -148,8 +161,11 @@ int ProgramProcess::TerminationSignal() const {
 }
 
 QByteArray ProgramProcess::Output() const {
-    QFile file(QFile::decodeName(QByteArray::fromStdString(outputPath_)));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    return ReadFile(outputPath_);
+}
+
+QByteArray ProgramProcess::Errors() const {
+    return errorsPath_.empty() ? QByteArray() : ReadFile(errorsPath_);
 }
 
 bool CanApplyPermissionBits() {

@@ -49,13 +49,18 @@ struct ChildSetup {
     // Without CAP_LEASE, so that root may ask for leases only on its own files.
     bool LeaseCapabilityDropped = false;
     const StartGate* Gate = nullptr;
+    // The command line after the program's name.
+    std::vector<std::string> Arguments;
+    // Standard error apart from standard output, in a file of its own (Errors()).
+    bool ErrorsApart = false;
 };
 
 // The exit code of a child whose setup could not be made (as env(1) uses).
 constexpr int kSetupFailed = 125;
 
 // A program started as a process of its own, with exactly the environment
-// given ("NAME=value"); its standard output and error go to `outputPath`.
+// given ("NAME=value"); its standard output and error go to `outputPath`
+// (standard error to `outputPath` + ".errors" when kept apart).
 class ProgramProcess {
 public:
     ProgramProcess(const std::string& program, const std::vector<std::string>& environment,
@@ -75,11 +80,14 @@ public:
     // The signal that ended it, or 0.
     int TerminationSignal() const;
     QByteArray Output() const;
+    // Standard error, when kept apart.
+    QByteArray Errors() const;
 
 private:
     bool Collect(int options);
 
     std::string outputPath_;
+    std::string errorsPath_;
     pid_t pid_ = -1;
     int status_ = 0;
     bool ended_ = false;

@@ -1,24 +1,16 @@
 #include "support/Programsandbox.h"
 
-#include "platform/registry/Hivetext.h"
+#include "support/Hivefixture.h"
 
 #include <QFile>
-#include <QtEndian>
 
 #include <algorithm>
 #include <sys/stat.h>
 #include <unistd.h>
 
-using platform::HiveKey;
-using platform::RegistryType;
-using platform::RegistryValue;
-namespace HiveText = platform::HiveText;
-
 extern char** environ;
 
 namespace {
-
-const std::string kHiveStart = "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Vellimor]\n";
 
 // The test's own environment with the sandbox's places in it. The runtime
 // directory lies outside the temporary directory, where Qt would otherwise
@@ -59,7 +51,7 @@ ProgramSandbox::ProgramSandbox(std::string program) : program_(std::move(program
 }
 
 void ProgramSandbox::WriteHive(const std::string& values) const {
-    tree_.File("config/vellimor/user.reg", kHiveStart + values);
+    tree_.File("config/vellimor/user.reg", HiveWith(QByteArray::fromStdString(values)).toStdString());
 }
 
 QByteArray ProgramSandbox::Hive() const {
@@ -83,13 +75,6 @@ ProgramRun ProgramSandbox::Run(const ChildSetup& setup) {
     process->Kill();
     run.ExitCode = process->ExitCode();
     run.Output = process->Output();
+    run.Errors = process->Errors();
     return run;
-}
-
-std::optional<qint32> HiveInteger(const QByteArray& hive, const QString& name) {
-    const auto parsed = HiveText::Read(hive);
-    const HiveKey* key = parsed ? parsed->FindKey({QStringLiteral("Software"), QStringLiteral("Vellimor")}) : nullptr;
-    const RegistryValue* value = key ? key->FindValue(name) : nullptr;
-    if (!value || value->Type != RegistryType::REG_DWORD || value->Data.size() != 4) return std::nullopt;
-    return qFromLittleEndian<qint32>(value->Data.constData());
 }

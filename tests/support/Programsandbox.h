@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/Fixture.h"
+#include "support/Hivefixture.h"
 #include "support/Programprocess.h"
 
 #include <QByteArray>
@@ -36,7 +37,8 @@ constexpr const char* kConfirmedAutomatic = "\"DisclaimerConfirmed\"=dword:00000
 struct ProgramRun {
     bool Finished = false;
     int ExitCode = -1;
-    QByteArray Output;  // standard output and error
+    QByteArray Output;  // standard output, and standard error unless kept apart
+    QByteArray Errors;  // standard error, when kept apart (ChildSetup::ErrorsApart)
 };
 
 // A place of its own for runs of the built program: its temporary directory
@@ -71,6 +73,3 @@ private:
     std::vector<std::pair<std::string, std::optional<std::string>>> changed_;
     int runs_ = 0;
 };
-
-// The integer value `name` of the program's key, if the hive parses and holds it.
-std::optional<qint32> HiveInteger(const QByteArray& hive, const QString& name);

@@ -2,10 +2,9 @@
 
 #include "platform/deletion/Filedeleter.h"
 #include "support/Fixture.h"
-#include "support/Procview.h"
+#include "support/Unprivilegeduser.h"
 
 #include <fcntl.h>
-#include <grp.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
@@ -20,18 +19,6 @@ namespace {
 
 std::string Text(const QByteArray& bytes) {
     return bytes.toStdString();
-}
-
-bool Exists(const std::string& path) {
-    struct stat status {};
-    return lstat(path.c_str(), &status) == 0;
-}
-
-std::string MakeFile(const std::string& path, std::string_view content = "content") {
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-    if (fd < 0 || write(fd, content.data(), content.size()) != ssize_t(content.size()) || close(fd) != 0)
-        qFatal("cannot create %s", path.c_str());
-    return path;
 }
 
 std::string Content(const std::string& path) {
@@ -420,8 +407,8 @@ private slots:
     // unprivileged account in a child process.
     void readOnlyDirectoryIsMadeWritableOnlyWhenOwned() {
         if (geteuid() != 0) QSKIP("needs root, to let an unprivileged account own the fixture");
-        const uid_t user = 65534;  // nobody
-        const gid_t group = 65534;
+        const uid_t user = kUnprivilegedUser;
+        const gid_t group = kUnprivilegedGroup;
         QVERIFY(chmod(root_.c_str(), 0711) == 0);
         QVERIFY(chown(temp_.c_str(), user, group) == 0);
         for (const char* directory : {"own", "foreign", "single", "writable"}) {
@@ -436,7 +423,7 @@ private slots:
         QVERIFY(chmod((temp_ + "writable/f").c_str(), 0400) == 0);
 
         const int code = RunInChild([&] {
-            if (setgroups(0, nullptr) != 0 || setgid(group) != 0 || setuid(user) != 0) return 100;
+            if (!BecomeUnprivilegedUser()) return 100;
             if (access(temp_.c_str(), X_OK) != 0) return 101;
             platform::FileDeleter deleter(temp_);
             return int(deleter.DeleteListedFile(temp_ + "own/f"))
@@ -462,8 +449,8 @@ private slots:
     // same way; a directory that still holds something changes no permission.
     void emptiedDirectoryInAReadOnlyDirectoryIsRemoved() {
         if (geteuid() != 0) QSKIP("needs root, to let an unprivileged account own the fixture");
-        const uid_t user = 65534;  // nobody
-        const gid_t group = 65534;
+        const uid_t user = kUnprivilegedUser;
+        const gid_t group = kUnprivilegedGroup;
         QVERIFY(chmod(root_.c_str(), 0711) == 0);
         QVERIFY(chown(temp_.c_str(), user, group) == 0);
         for (const char* directory : {"outer", "outer/inner", "kept", "kept/full"}) {
@@ -474,7 +461,7 @@ private slots:
         QVERIFY(chmod((temp_ + "outer").c_str(), 0500) == 0 && chmod((temp_ + "kept").c_str(), 0500) == 0);
 
         const int code = RunInChild([&] {
-            if (setgroups(0, nullptr) != 0 || setgid(group) != 0 || setuid(user) != 0) return 100;
+            if (!BecomeUnprivilegedUser()) return 100;
             platform::FileDeleter deleter(temp_);
             return int(deleter.RemoveDirectory(temp_ + "outer/inner"))
                    | int(deleter.RemoveDirectory(temp_ + "kept/full")) << 1;

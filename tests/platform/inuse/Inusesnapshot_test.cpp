@@ -6,6 +6,7 @@
 #include "platform/inuse/Writelease.h"
 #include "support/Fixture.h"
 #include "support/Procview.h"
+#include "support/Unprivilegeduser.h"
 
 #include <fcntl.h>
 #include <sched.h>
@@ -23,53 +24,11 @@
 
 namespace {
 
-// A child process that takes hold of something, reports that it holds it and
-// then waits (or becomes `sleep`) until stopped.
-class HoldingChild {
-public:
-    ~HoldingChild() { Stop(); }
-
-    bool Start(const std::function<bool()>& hold, bool becomeSleep = false) {
-        int ready[2];
-        if (pipe(ready) != 0) return false;
-        pid_ = fork();
-        if (pid_ == 0) {
-            close(ready[0]);
-            const char held = hold() ? 'y' : 'n';
-            (void)!write(ready[1], &held, 1);
-            close(ready[1]);
-            if (becomeSleep) execlp("sleep", "sleep", "1000", static_cast<char*>(nullptr));
-            for (;;) pause();
-        }
-        close(ready[1]);
-        char held = 'n';
-        const bool ok = pid_ > 0 && read(ready[0], &held, 1) == 1 && held == 'y';
-        close(ready[0]);
-        return ok;
-    }
-
-    void Stop() {
-        if (pid_ > 0) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-            pid_ = -1;
-        }
-    }
-
-private:
-    pid_t pid_ = -1;
-};
-
 enum class Hold { Open, OpenThroughLink, OpenUnderAnotherName, StandardInputOfSleep, MappedOnly };
 // Holders that /proc does not show to an unprivileged user who clears.
 enum class Unseen { NonDumpableOpen, NonDumpableMapped, RootHolder };
 // How a directory is in use.
 enum class DirectoryUse { WorkingDirectory, RootDirectory, OpenInAnother, OpenInThisProcess };
-
-bool Exists(const std::string& path) {
-    struct stat status {};
-    return lstat(path.c_str(), &status) == 0;
-}
 
 // Binds a socket in the calling (child) process, by its full name or by a name
 // relative to the working directory. A socket address holds at most 107
@@ -108,12 +67,6 @@ private:
     std::unique_ptr<QTemporaryDir> fixture_;
     std::string temp_;     // the temporary directory the deleter clears, ending in '/'
     std::string outside_;  // beside it
-
-    std::string MakeFile(const std::string& path) {
-        QFile file(QFile::decodeName(QByteArray::fromStdString(path)));
-        if (!file.open(QIODevice::WriteOnly) || file.write("content") != 7) qFatal("cannot create %s", path.c_str());
-        return path;
-    }
 
 private slots:
     // What the unprivileged tests need: root to set them up, and the fixture
@@ -380,24 +333,27 @@ private slots:
     }
 
     // Opening a FIFO would wait for a writer; it is never opened, and it stays.
-    void fifoStays() {
-        const std::string listed = temp_ + "sub/fifo";
-        QVERIFY(mkfifo(listed.c_str(), 0600) == 0);
+    void specialFileStays_data() {
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("device");
+        QTest::newRow("FIFO") << QByteArray("fifo") << int(S_IFIFO | 0600) << 0;
+        QTest::newRow("device node") << QByteArray("null") << int(S_IFCHR | 0600) << int(makedev(1, 3));
+    }
+    void specialFileStays() {
+        QFETCH(QByteArray, name);
+        QFETCH(int, mode);
+        QFETCH(int, device);
+        const std::string listed = temp_ + "sub/" + name.toStdString();
+        if (mknod(listed.c_str(), mode_t(mode), dev_t(device)) != 0) {
+            QVERIFY2(S_ISCHR(mode), "a FIFO can be made anywhere");
+            QSKIP("device nodes cannot be made here (needs CAP_MKNOD)");
+        }
         platform::FileDeleter deleter(temp_);
         QVERIFY(deleter.FileExists(listed));
         QVERIFY(!deleter.DeleteFile(listed));
         QVERIFY(!deleter.DeleteListedFile(listed));
         QCOMPARE(deleter.DeleteListedFiles(std::vector<std::string>{listed}), std::vector<bool>{false});
-        QVERIFY(Exists(listed));
-    }
-
-    void deviceNodeStays() {
-        const std::string listed = temp_ + "sub/null";
-        if (mknod(listed.c_str(), S_IFCHR | 0600, makedev(1, 3)) != 0)
-            QSKIP("device nodes cannot be made here (needs CAP_MKNOD)");
-        platform::FileDeleter deleter(temp_);
-        QVERIFY(deleter.FileExists(listed));
-        QVERIFY(!deleter.DeleteListedFile(listed));
         QVERIFY(Exists(listed));
     }
 

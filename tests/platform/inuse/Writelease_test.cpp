@@ -2,7 +2,7 @@
 
 #include "platform/inuse/Writelease.h"
 #include "support/Fixture.h"
-#include "support/Procview.h"
+#include "support/Unprivilegeduser.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include "platform/registry/Hivetext.h"
+#include "support/Hivefixture.h"
 
 using platform::Hive;
 using platform::HiveKey;
@@ -11,10 +12,9 @@ namespace HiveText = platform::HiveText;
 
 namespace {
 
-const QByteArray kKey = "[HKEY_CURRENT_USER\\Software\\Vellimor]\n";
-
-QByteArray WithValue(const QByteArray& line) {
-    return "REGEDIT4\n\n" + kKey + line + "\n";
+// A hand-written hive with one value line.
+QByteArray WithLine(const QByteArray& line) {
+    return HiveWith(line + "\n");
 }
 
 QByteArray RandomBytes(qsizetype size) {
@@ -46,22 +46,22 @@ private slots:
     void writesBackWhatItReads_data() {
         QTest::addColumn<QByteArray>("text");
         QTest::newRow("empty hive") << QByteArray("REGEDIT4\n\n");
-        QTest::newRow("key alone") << QByteArray("REGEDIT4\n\n" + kKey);
+        QTest::newRow("key alone") << HiveWith({});
         QTest::newRow("every type")
-            << QByteArray("REGEDIT4\n\n[HKEY_CURRENT_USER\\Software]\n\n" + kKey +
+            << QByteArray(EmptyProgramKey +
                           "\"ProgramLanguage\"=dword:00000001\n"
                           "\"DeletedFiles\"=dword:ffffffff\n"
                           "\"ConfirmedUser\"=\"J\xc3\xbcrgen \\\"Q\\\" C:\\\\Temp\"\n"
                           "\"ConfirmedDate\"=hex:00,00,00,00,00,00,f0,3f\n");
-        QTest::newRow("empty data") << WithValue("\"Empty\"=\"\"\n\"Nothing\"=hex:");
-        QTest::newRow("default value") << WithValue("@=\"x\"");
+        QTest::newRow("empty data") << WithLine("\"Empty\"=\"\"\n\"Nothing\"=hex:");
+        QTest::newRow("default value") << WithLine("@=\"x\"");
         QTest::newRow("odd names") << QByteArray("REGEDIT4\n\n[HKEY_CURRENT_USER\\a]b]\n\"=[x]\\\\\"=dword:0000000a\n");
         QTest::newRow("values at the root") << QByteArray("REGEDIT4\n\n[HKEY_CURRENT_USER]\n\"A\"=dword:00000000\n");
-        QTest::newRow("tab in text") << WithValue("\"T\"=\"a\tb\"");
+        QTest::newRow("tab in text") << WithLine("\"T\"=\"a\tb\"");
         // U+FEFF at the start of a text is a character, not a byte-order mark to drop.
         QTest::newRow("text starting with U+FEFF, as the fuzzer found it")
             << SourceFile("tests/fuzz/corpus/Hivetext_fuzz/text-starting-with-feff");
-        QTest::newRow("text of U+FEFF alone") << WithValue("\"ConfirmedUser\"=\"\xef\xbb\xbf\"");
+        QTest::newRow("text of U+FEFF alone") << WithLine("\"ConfirmedUser\"=\"\xef\xbb\xbf\"");
     }
     void writesBackWhatItReads() {
         QFETCH(QByteArray, text);
@@ -102,7 +102,7 @@ private slots:
         QFETCH(QString, name);
         QFETCH(RegistryType, type);
         QFETCH(QByteArray, data);
-        const auto hive = HiveText::Read(WithValue(line));
+        const auto hive = HiveText::Read(WithLine(line));
         QVERIFY(hive);
         QCOMPARE(hive->Keys().size(), 1);
         QCOMPARE(hive->Keys()[0].Path, QStringList({"Software", "Vellimor"}));
@@ -118,8 +118,7 @@ private slots:
         key.SetValue({"B", RegistryType::REG_DWORD, QByteArray("\x01\0\0\0", 4)});
         key.SetValue({"A", RegistryType::REG_SZ, QByteArray("x\0", 2)});
         key.SetValue({"B", RegistryType::REG_BINARY, QByteArray("\x10", 1)});
-        QCOMPARE(HiveText::Write(hive),
-                 QByteArray("REGEDIT4\n\n[HKEY_CURRENT_USER\\Software]\n\n" + kKey + "\"B\"=hex:10\n\"A\"=\"x\"\n"));
+        QCOMPARE(HiveText::Write(hive), QByteArray(EmptyProgramKey + "\"B\"=hex:10\n\"A\"=\"x\"\n"));
     }
 
     // What an editor or a registry export leaves is read with every value in
@@ -127,8 +126,7 @@ private slots:
     void readsWhatAnEditorLeaves_data() {
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<QByteArray>("canonical");
-        const QByteArray twoKeys = "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software]\n\n" + kKey
-                                   + "\"A\"=dword:00000001\n\"B\"=\"x ; y\"\n\"C\"=hex:0d,0a\n";
+        const QByteArray twoKeys = EmptyProgramKey + "\"A\"=dword:00000001\n\"B\"=\"x ; y\"\n\"C\"=hex:0d,0a\n";
         const auto edited = [&](const char* name, QByteArray text) { QTest::newRow(name) << text << twoKeys; };
         QByteArray crlf = twoKeys;
         crlf.replace("\n", "\r\n");
@@ -179,42 +177,43 @@ private slots:
         row("garbage", "\x01\x02 this is not a hive \xff\xfe\n", 1, P::NotUtf8);
         row("empty file", QByteArray(), 1, P::NoHeader);
         row("blank lines and comments only", "\n; REGEDIT4\n\n", 1, P::NoHeader);
-        row("other first line", "Windows Registry Editor Version 5.00\n\n" + kKey, 1, P::NoHeader);
-        row("key before the first line", "\n" + kKey + "REGEDIT4\n", 2, P::NoHeader);
-        row("truncated dword", WithValue("\"AutoClear\"=dword:000"), 4, P::BadData);
-        row("truncated text", WithValue("\"ConfirmedUser\"=\"Jo"), 4, P::BadData);
-        row("truncated name", WithValue("\"Confirm"), 4, P::BadValueStart);
-        row("truncated hex", WithValue("\"ConfirmedDate\"=hex:00,0"), 4, P::BadData);
-        row("hex with trailing comma", WithValue("\"ConfirmedDate\"=hex:00,"), 4, P::BadData);
-        row("unknown type", WithValue("\"AutoClear\"=qword:0000000000000001"), 4, P::UnknownType);
-        row("expandable text type", WithValue("\"Path\"=hex(2):41,00"), 4, P::UnknownType);
-        row("capital hex digits", WithValue("\"AutoClear\"=dword:0000000A"), 4, P::BadData);
-        row("capital type", WithValue("\"AutoClear\"=DWORD:00000001"), 4, P::UnknownType);
-        row("blank around =", WithValue("\"AutoClear\" = dword:00000001"), 4, P::BadValueStart);
-        row("unquoted name", WithValue("AutoClear=dword:00000001"), 4, P::UnknownLine);
-        row("empty quoted name", WithValue("\"\"=dword:00000001"), 4, P::BadValueStart);
-        row("unknown escape", WithValue("\"ConfirmedUser\"=\"a\\nb\""), 4, P::BadData);
-        row("text after the text", WithValue("\"ConfirmedUser\"=\"a\"b\""), 4, P::BadData);
-        row("comment after a value", WithValue("\"AutoClear\"=dword:00000001 ; on"), 4, P::BadData);
-        row("value before any key", "REGEDIT4\n\n\"AutoClear\"=dword:00000001\n" + kKey, 3, P::ValueBeforeKey);
+        row("other first line", "Windows Registry Editor Version 5.00\n\n" + ProgramKeyLine, 1, P::NoHeader);
+        row("key before the first line", "\n" + ProgramKeyLine + "REGEDIT4\n", 2, P::NoHeader);
+        row("truncated dword", WithLine("\"AutoClear\"=dword:000"), 4, P::BadData);
+        row("truncated text", WithLine("\"ConfirmedUser\"=\"Jo"), 4, P::BadData);
+        row("truncated name", WithLine("\"Confirm"), 4, P::BadValueStart);
+        row("truncated hex", WithLine("\"ConfirmedDate\"=hex:00,0"), 4, P::BadData);
+        row("hex with trailing comma", WithLine("\"ConfirmedDate\"=hex:00,"), 4, P::BadData);
+        row("unknown type", WithLine("\"AutoClear\"=qword:0000000000000001"), 4, P::UnknownType);
+        row("expandable text type", WithLine("\"Path\"=hex(2):41,00"), 4, P::UnknownType);
+        row("capital hex digits", WithLine("\"AutoClear\"=dword:0000000A"), 4, P::BadData);
+        row("capital type", WithLine("\"AutoClear\"=DWORD:00000001"), 4, P::UnknownType);
+        row("blank around =", WithLine("\"AutoClear\" = dword:00000001"), 4, P::BadValueStart);
+        row("unquoted name", WithLine("AutoClear=dword:00000001"), 4, P::UnknownLine);
+        row("empty quoted name", WithLine("\"\"=dword:00000001"), 4, P::BadValueStart);
+        row("unknown escape", WithLine("\"ConfirmedUser\"=\"a\\nb\""), 4, P::BadData);
+        row("text after the text", WithLine("\"ConfirmedUser\"=\"a\"b\""), 4, P::BadData);
+        row("comment after a value", WithLine("\"AutoClear\"=dword:00000001 ; on"), 4, P::BadData);
+        row("value before any key", "REGEDIT4\n\n\"AutoClear\"=dword:00000001\n" + ProgramKeyLine, 3,
+            P::ValueBeforeKey);
         row("key without closing bracket",
             "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Vellimor\n\"AutoClear\"=dword:00000001\n", 3, P::BadKey);
         row("other root", "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Vellimor]\n", 3, P::BadKey);
         row("empty key name", "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\\\Vellimor]\n", 3, P::BadKey);
-        row("same value twice", WithValue("\"AutoClear\"=dword:00000001\n\"AutoClear\"=dword:00000000"), 5,
+        row("same value twice", WithLine("\"AutoClear\"=dword:00000001\n\"AutoClear\"=dword:00000000"), 5,
             P::ValueTwice);
-        row("same value twice in other case", WithValue("\"AutoClear\"=dword:00000001\n\"autoclear\"=hex:"), 5,
+        row("same value twice in other case", WithLine("\"AutoClear\"=dword:00000001\n\"autoclear\"=hex:"), 5,
             P::ValueTwice);
-        row("same key twice", "REGEDIT4\n\n" + kKey + "\n" + kKey.toUpper(), 5, P::KeyTwice);
-        row("invalid UTF-8 on line 4", WithValue("\"ConfirmedUser\"=\"J\xfcrgen\""), 4, P::NotUtf8);
-        row("zero byte", WithValue(QByteArray("\"ConfirmedUser\"=\"a\0b\"", 20)), 4, P::ControlCharacter);
+        row("same key twice", "REGEDIT4\n\n" + ProgramKeyLine + "\n" + ProgramKeyLine.toUpper(), 5, P::KeyTwice);
+        row("invalid UTF-8 on line 4", WithLine("\"ConfirmedUser\"=\"J\xfcrgen\""), 4, P::NotUtf8);
+        row("zero byte", WithLine(QByteArray("\"ConfirmedUser\"=\"a\0b\"", 20)), 4, P::ControlCharacter);
         row("two byte-order marks", "\xef\xbb\xbf\xef\xbb\xbfREGEDIT4\n\n", 1, P::NoHeader);
         row("byte-order mark on the second line", "\n\xef\xbb\xbfREGEDIT4\n\n", 2, P::NoHeader);
-        row("lone carriage return", WithValue("\"ConfirmedUser\"=\"a\rb\""), 4, P::ControlCharacter);
-        row("carriage returns alone as line ends", "REGEDIT4\r\r" + kKey, 1, P::ControlCharacter);
+        row("lone carriage return", WithLine("\"ConfirmedUser\"=\"a\rb\""), 4, P::ControlCharacter);
+        row("carriage returns alone as line ends", "REGEDIT4\r\r" + ProgramKeyLine, 1, P::ControlCharacter);
         // Random bytes hold zero bytes and carriage returns: those are found first.
         row("10 MB of random bytes", RandomBytes(10 * 1024 * 1024), 1, P::ControlCharacter);
-        row("random bytes after a good start", "REGEDIT4\n\n" + kKey + RandomBytes(4096), 4, P::ControlCharacter);
+        row("random bytes after a good start", HiveWith(RandomBytes(4096)), 4, P::ControlCharacter);
     }
     void refusesAnythingElse() {
         QFETCH(QByteArray, text);

@@ -15,11 +15,6 @@ namespace HiveFile = platform::HiveFile;
 namespace {
 
 const QString kPath = QStringLiteral("\\Software\\Vellimor");
-const QByteArray kEmptyKey = "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software]\n\n[HKEY_CURRENT_USER\\Software\\Vellimor]\n";
-
-QByteArray WithValue(const QByteArray& line) {
-    return kEmptyKey + line + "\n";
-}
 
 // The message of the accessor's exception, or an empty text when none.
 template <typename Call>
@@ -90,7 +85,7 @@ private slots:
         QVERIFY(!registry.OpenKey(kPath, false));
         QVERIFY(!QFileInfo::exists(fixture.VellimorDirectory()));
         QVERIFY(registry.OpenKey(kPath, true));
-        QCOMPARE(fixture.HiveBytes(), kEmptyKey);
+        QCOMPARE(fixture.HiveBytes(), EmptyProgramKey);
         QCOMPARE(Mode(fixture.HivePath()) & 0777, mode_t(0600));
         QVERIFY(registry.KeyExists(kPath));
         QVERIFY(registry.KeyExists("\\software\\VELLIMOR\\"));
@@ -183,7 +178,7 @@ private slots:
         QVERIFY(registry.OpenKey(kPath, true));
         QCOMPARE(Raised([&] { registry.WriteString(name, text); }),
                  QString("Konnte Daten für '%1' nicht setzen").arg(name));
-        QCOMPARE(fixture.HiveBytes(), kEmptyKey);
+        QCOMPARE(fixture.HiveBytes(), EmptyProgramKey);
     }
 
     void writeToAKeyDeletedSinceItWasOpenedRaises() {
@@ -225,7 +220,7 @@ private slots:
 
     void leftoverTemporaryFileIsReplaced() {
         const HiveFixture fixture;
-        fixture.WriteHive(kEmptyKey);
+        fixture.WriteHive(EmptyProgramKey);
         QFile leftover(fixture.HivePath() + ".tmp");
         QVERIFY(leftover.open(QIODevice::WriteOnly));
         leftover.write("REGEDIT4\n\nhalf a hi");
@@ -239,7 +234,7 @@ private slots:
 
     void rewriteKeepsTheHiveFilesPermissions() {
         const HiveFixture fixture;
-        fixture.WriteHive(kEmptyKey);
+        fixture.WriteHive(EmptyProgramKey);
         QVERIFY(chmod(QFile::encodeName(fixture.HivePath()).constData(), 0640) == 0);
         TRegistry registry;
         QVERIFY(registry.OpenKey(kPath, true));
@@ -258,7 +253,7 @@ private slots:
         QVERIFY(!registry.OpenKey(kPath, true));  // a broken link is not a missing hive
         QFile file(target);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(kEmptyKey);
+        file.write(EmptyProgramKey);
         file.close();
         QVERIFY(registry.OpenKey(kPath, true));
         registry.WriteInteger("DeletedFiles", 7);

@@ -1,7 +1,6 @@
 #include <QtTest>
 
 #include <fcntl.h>
-#include <grp.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
@@ -18,6 +17,7 @@
 #include "platform/walk/Tempdirectoryscope.h"
 #include "support/Fixture.h"
 #include "support/Treelisting.h"
+#include "support/Unprivilegeduser.h"
 
 namespace {
 
@@ -74,10 +74,6 @@ void Own(const std::string& path, uid_t user) {
     QVERIFY2(lchown(path.c_str(), user, user) == 0, path.c_str());
 }
 
-bool DropTo(uid_t user) {
-    return setgroups(0, nullptr) == 0 && setgid(user) == 0 && setuid(user) == 0;
-}
-
 #define COMPARE_PATHS(actual, expected) \
     QVERIFY2((actual) == (expected), ("got " + Printable(actual) + " expected " + Printable(expected)).c_str())
 
@@ -121,7 +117,7 @@ private slots:
         const std::vector<std::string> expected{t.Path("mine-dir/f"), t.Path("mine-file"),
                                                 t.Path("theirs-dir/mine-inside")};
         const int code = RunInChild([&] {
-            if (me != 0 && !DropTo(me)) return Skip;
+            if (me != 0 && !BecomeUser(me, me)) return Skip;
             const auto scope = platform::TempDirectoryScope::Open(t.Root());
             if (!scope->Shared() || Listed(*scope) != expected) return 1;
             Clear(*scope);

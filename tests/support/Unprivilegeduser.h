@@ -1,0 +1,13 @@
+#pragma once
+
+#include <sys/types.h>
+
+// The unprivileged account the tests play a user with.
+constexpr uid_t kUnprivilegedUser = 65534;  // nobody
+constexpr gid_t kUnprivilegedGroup = 65534;
+
+// Becomes `user` of `group`, without root's supplementary groups, for good;
+// false when it cannot. Only system calls: safe in a forked child.
+bool BecomeUser(uid_t user, gid_t group);
+// Becomes the unprivileged account.
+bool BecomeUnprivilegedUser();
