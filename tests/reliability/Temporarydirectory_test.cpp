@@ -27,10 +27,6 @@ class TemporarydirectoryTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() {
-        if (!CanMountPrivately()) QSKIP("no private mount namespace to put a stand-in over /tmp");
-    }
-
     // A named directory that cannot be opened lists and clears nothing; the
     // run says why in one line and fails. A relative TMPDIR means /tmp.
     void aNamedDirectoryThatCannotBeUsedClearsNothing_data() {
@@ -44,6 +40,7 @@ private slots:
     void aNamedDirectoryThatCannotBeUsedClearsNothing() {
         QFETCH(QString, name);
         QFETCH(bool, permissionBits);
+        if (!CanMountPrivately()) QSKIP("no private mount namespace to put a stand-in over /tmp");
         if (permissionBits && !CanApplyPermissionBits()) QSKIP("root's override of permission bits cannot be dropped");
         ProgramSandbox sandbox(VELLIMOR_BINARY);
         sandbox.WriteHive(kConfirmedAutomatic);
@@ -72,6 +69,7 @@ private slots:
     // A directory deeper than one path may name is opened a piece at a time,
     // and it is the one that is cleared.
     void aNamedDirectoryTooLongForOneCallIsCleared() {
+        if (!CanMountPrivately()) QSKIP("no private mount namespace to put a stand-in over /tmp");
         ProgramSandbox sandbox(VELLIMOR_BINARY);
         sandbox.WriteHive(kConfirmedAutomatic);
         const int depth = 2100;
