@@ -538,6 +538,10 @@ void WalkDirectory(const std::string& directory, WalkOptions options, WalkVisito
         ParallelWalk(context, visitor, threads).Run(directory, fd, st.st_ino);
 }
 
+std::size_t WalkThreads(std::size_t threads) {
+    return ThreadsFor(threads);
+}
+
 int OpenDirectoryPath(const std::string& path) {
     if (path.size() < PATH_MAX) return open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     // Too long for one call: open it a piece at a time, each piece shorter than PATH_MAX.

@@ -46,6 +46,10 @@ struct WalkOptions {
 // calling thread only, in the same order as by a walk on one thread.
 void WalkDirectory(const std::string& directory, WalkOptions options, WalkVisitor& visitor);
 
+// How many threads a walk asking for `threads` (as WalkOptions::threads)
+// would use at most now.
+std::size_t WalkThreads(std::size_t threads = 0);
+
 // Opens a directory for reading by a path of any length; -1 on failure.
 int OpenDirectoryPath(const std::string& path);
 
