@@ -1,11 +1,13 @@
 // Times the listing walk (FindFilesAndSizes) over 200,000 files in 20,000
 // directories against `find DIR -type f -printf '%s %p\n'` on the same tree,
-// warm cache, and prints the ratio of the medians. The walk goes through the
-// directory's scope, as the program's listing does.
+// warm cache, and prints the ratio of the medians and the number of threads
+// the walk used. The walk goes through the directory's scope, as the
+// program's listing does.
 #include <cstdio>
 
 #include "Benchtree.h"
 #include "filesystem/Tfunctions.h"
+#include "platform/walk/Directorywalk.h"
 #include "platform/walk/Tempdirectoryscope.h"
 
 int main(int argc, char** argv) {
@@ -33,8 +35,8 @@ int main(int argc, char** argv) {
     bench::RunShell("rm -rf '" + work + "'");
     const double a = bench::Median(ours), b = bench::Median(reference);
     std::printf("files listed: %zu\n", listed);
-    std::printf("FindFilesAndSizes: %.3f s (median of %d)\n", a, rounds);
+    std::printf("FindFilesAndSizes: %.3f s (median of %d, %zu threads)\n", a, rounds, platform::WalkThreads());
     std::printf("find -type f -printf: %.3f s (median of %d)\n", b, rounds);
-    std::printf("ratio walk/find: %.2f (target at most 0.85)\n", a / b);
+    std::printf("ratio walk/find: %.2f (target at most 0.55)\n", a / b);
     return listed == 200000 ? 0 : 1;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -29,6 +30,10 @@ struct WalkOptions {
     // When `directory` is this scope's path: walk through its open descriptor,
     // and only what it says is the user's is reported.
     const TempDirectoryScope* scope = nullptr;
+    // Most threads walking at once: 0 for one per available core (at most
+    // four), 1 for the calling thread alone. Fewer when the descriptor limit
+    // is low or threads cannot be started.
+    std::size_t threads = 0;
 };
 
 // Walks `directory` (ending in '/'). Symbolic links are never followed and
@@ -37,7 +42,13 @@ struct WalkOptions {
 // once; a directory that cannot be read contributes nothing, entries that
 // vanish meanwhile are skipped. Works for any depth and path length with a
 // small, bounded number of open file descriptors and no recursion.
+// Subtrees are walked on several threads; the visitor is called on the
+// calling thread only, in the same order as by a walk on one thread.
 void WalkDirectory(const std::string& directory, WalkOptions options, WalkVisitor& visitor);
+
+// How many threads a walk asking for `threads` (as WalkOptions::threads)
+// would use at most now.
+std::size_t WalkThreads(std::size_t threads = 0);
 
 // Opens a directory for reading by a path of any length; -1 on failure.
 int OpenDirectoryPath(const std::string& path);
