@@ -1,5 +1,6 @@
 #include "platform/walk/Directorywalk.h"
 
+#include "platform/Descriptor.h"
 #include "platform/walk/Entrylookup.h"
 #include "platform/walk/Mountwalls.h"
 #include "platform/walk/Tempdirectoryscope.h"
@@ -35,7 +36,6 @@ namespace {
 // reached again through ".." on the way back up.
 constexpr std::size_t MaxOpenDirectories = 16;
 constexpr std::size_t EntryBufferSize = 64 * 1024;
-constexpr int DirectoryFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 // Reading directories and looking at entries waits on the kernel, so a few
 // threads on the available cores walk subtrees side by side.
 constexpr std::size_t MaxThreads = 4;

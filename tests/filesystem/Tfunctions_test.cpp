@@ -14,6 +14,7 @@
 #include "platform/walk/Tempdirectoryscope.h"
 #include "support/Fixture.h"
 #include "support/Procview.h"
+#include "support/Unprivilegeduser.h"
 
 namespace {
 
