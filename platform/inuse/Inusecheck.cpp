@@ -15,9 +15,12 @@ namespace platform {
 namespace {
 
 // Another clearing (a second copy of this program) holds the file open for a
-// moment to ask for its own lease; a refusal is asked again a few times, a
-// little later each time, before the file counts as in use.
-constexpr int LeaseAttempts = 5;
+// moment to ask for its own lease; a refusal is asked again, a little later
+// each time (127 ms in all, enough for a copy that a busy machine holds back
+// for a while), before the file counts as in use. Files that the snapshot
+// already shows in use are never asked, so only files held by processes it
+// cannot see pay for the waits.
+constexpr int LeaseAttempts = 8;
 
 }  // namespace
 
