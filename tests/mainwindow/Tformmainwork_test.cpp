@@ -71,13 +71,13 @@ class TformmainworkTest : public QObject {
 private slots:
     void progressShowsDuringASlowClearingAndIsGoneAfter() {
         MainWindowFixture f;
-        MakeTree(f.Temp, "", 1, 40);
+        MakeTree(f.Temp, "", 1, 60);
         f.Window->show();
         f.Window->RefreshFileList();
         auto* progress = f.Window->findChild<QProgressBar*>();
         QVERIFY(progress);
         QVERIFY(!progress->isVisible());
-        const SlowDeletions slow(std::chrono::milliseconds(25));  // one directory, one thread: about a second
+        const SlowDeletions slow(std::chrono::milliseconds(25));  // one directory, one thread: about 1.5 s
         bool shown = false;
         int maximum = -1;
         int value = -1;
@@ -88,11 +88,11 @@ private slots:
         });
         f.Window->ClearListedFiles();
         QVERIFY(shown);
-        QCOMPARE(maximum, 40);
-        QVERIFY2(value > 0 && value < 40, QByteArray::number(value).constData());
+        QCOMPARE(maximum, 60);
+        QVERIFY2(value > 0 && value < 60, QByteArray::number(value).constData());
         QVERIFY(progress->text().isEmpty() || !progress->isTextVisible());
         QVERIFY(!progress->isVisible());
-        QCOMPARE(f.Status(), QStringLiteral("Deleted: 40 files, 1 directories"));
+        QCOMPARE(f.Status(), QStringLiteral("Deleted: 60 files, 1 directories"));
         QCOMPARE(f.Listed(), std::vector<std::string>{});
     }
 
