@@ -1,11 +1,14 @@
 // Times a refresh of the main window over 1,000,000 files (the walk plus
 // filling the list, offscreen) against `find DIR -type f -printf '%s %p\n'`,
 // the time from the end of the walk to the first paint, and the memory the
-// list costs per path.
+// list costs per path, and the longest time the window's thread went without
+// handling its events during a refresh (a zero-interval timer's longest gap).
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QListView>
+#include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "Benchtree.h"
@@ -29,13 +32,23 @@ int main(int argc, char** argv) {
     QListView* view = window.Components().lb1;
 
     const std::string find = "find '" + tree + "' -type f -printf '%s %p\\n' >/dev/null";
-    std::vector<double> ours, reference, toPaint;
+    std::vector<double> ours, reference, toPaint, longestGaps;
+    QElapsedTimer sinceTick;
+    qint64 longestGap = 0;
+    QTimer ticker;
+    ticker.setInterval(0);
+    QObject::connect(&ticker, &QTimer::timeout, [&] { longestGap = std::max(longestGap, sinceTick.restart()); });
     window.RefreshFileList();  // warm the cache
     for (int i = 0; i < rounds; ++i) {
         QElapsedTimer timer;
         timer.start();
+        longestGap = 0;
+        sinceTick.start();
+        ticker.start();
         window.RefreshFileList();
         const qint64 listed = timer.nsecsElapsed();
+        ticker.stop();
+        longestGaps.push_back(static_cast<double>(std::max(longestGap, sinceTick.elapsed())));
         view->viewport()->repaint();
         const qint64 painted = timer.nsecsElapsed();
         ours.push_back(listed / 1e9);
@@ -51,6 +64,8 @@ int main(int argc, char** argv) {
     std::printf("find -type f -printf: %.3f s (median of %d)\n", b, rounds);
     std::printf("ratio refresh/find: %.2f (target at most 1.2)\n", a / b);
     std::printf("end of walk to first paint: %.1f ms (target at most 100 ms)\n", bench::Median(toPaint) * 1000);
+    std::printf("longest gap between event-loop ticks during a refresh: %.0f ms (target at most 50 ms)\n",
+                bench::Median(longestGaps));
     std::printf("list memory per path: %.1f bytes (target at most 150)\n", perPath);
     return window.FileCount == 1000000 ? 0 : 1;
 }

@@ -20,9 +20,15 @@ std::vector<std::string> Paths(const PathList& list) {
     return paths;
 }
 
+std::function<void()>& BeforeEachFileHook() {
+    static std::function<void()> hook;
+    return hook;
+}
+
 }  // namespace
 
-ClearingEngine::ClearingEngine(const TFunctions& functions) : Functions(functions) {}
+ClearingEngine::ClearingEngine(const TFunctions& functions)
+    : Functions(functions), DeletionProgress(std::make_unique<platform::DeletionControl>()) {}
 
 ClearingEngine::~ClearingEngine() = default;
 
@@ -58,7 +64,12 @@ void ClearingEngine::ListFiles(const std::string& root, PathList& files, SizeLis
 
 platform::FileDeleter& ClearingEngine::Deleter() {
     if (!Directory) OpenDirectory(std::string());  // nothing opened: nothing to delete
-    if (!ClearingDeleter) ClearingDeleter = std::make_unique<platform::FileDeleter>(*Directory);
+    if (!ClearingDeleter) {
+        ClearingDeleter = std::make_unique<platform::FileDeleter>(*Directory);
+        DeletionProgress->FilesDone = 0;
+        DeletionProgress->BeforeEachFile = BeforeEachFileHook();
+        ClearingDeleter->SetControl(DeletionProgress.get());
+    }
     return *ClearingDeleter;
 }
 
@@ -86,6 +97,11 @@ bool ClearingEngine::Undecided() const {
 
 void ClearingEngine::EndClearing() {
     ClearingDeleter.reset();
+    DeletionProgress->Cancelled = false;
+}
+
+void ClearingEngine::SetBeforeEachFile(std::function<void()> hook) {
+    BeforeEachFileHook() = std::move(hook);
 }
 
 void ClearingEngine::AddToTotals(TRegistryWrapper& registry, qint32 files, qint32 directories) {

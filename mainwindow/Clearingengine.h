@@ -2,6 +2,7 @@
 
 #include <QtGlobal>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -13,6 +14,7 @@ class TFunctions;
 class TRegistryWrapper;
 namespace platform {
 class FileDeleter;
+struct DeletionControl;
 class TempDirectoryScope;
 }  // namespace platform
 
@@ -62,10 +64,18 @@ public:
     // wrap around as the signed 32-bit numbers they are stored as.
     static void AddToTotals(TRegistryWrapper& registry, qint32 files, qint32 directories);
 
+    // How far the deletions of the current clearing are, and its stop: once
+    // cancelled, no further file is deleted, and the emptied directories are
+    // still removed. Readable from any thread; a new clearing starts it afresh.
+    platform::DeletionControl& Control() { return *DeletionProgress; }
+    // A test seam: runs before each file's deletion, on the deleting thread.
+    static void SetBeforeEachFile(std::function<void()> hook);
+
 private:
     platform::FileDeleter& Deleter();
 
     const TFunctions& Functions;
     std::unique_ptr<platform::TempDirectoryScope> Directory;
+    std::unique_ptr<platform::DeletionControl> DeletionProgress;
     std::unique_ptr<platform::FileDeleter> ClearingDeleter;  // lives for one clearing
 };

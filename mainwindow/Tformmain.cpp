@@ -1,7 +1,10 @@
 #include "mainwindow/Tformmain.h"
 
 #include <QApplication>
+#include <QCloseEvent>
+#include <QEventLoop>
 #include <QFile>
+#include <QProgressBar>
 #include <QScreen>
 #include <QShowEvent>
 
@@ -13,14 +16,27 @@
 #include "mainwindow/Summaryline.h"
 #include "platform/Showmessage.h"
 #include "mainwindow/Clearingengine.h"
+#include "platform/deletion/Filedeleter.h"
 #include "settings/Refusalreport.h"
 #include "ui_Tformmain.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
+#include <exception>
+#include <system_error>
+#include <thread>
 
 using platform::ShowMessage;
 
 TFormMain* FormMain = nullptr;
+
+namespace {
+
+// Work shorter than this ends before a progress bar would be worth showing.
+constexpr int ProgressDelayMs = 500;
+
+}  // namespace
 
 TFormMain::TFormMain(QWidget* owner) : QWidget(owner), Form(std::make_unique<Ui::FormMain>()) {
     SetupComponents();
@@ -74,6 +90,15 @@ void TFormMain::SetupComponents() {
     connect(Form->cmdConfigure, &QToolButton::clicked, this, &TFormMain::cmdConfigureClick);
     TimerStartup.start();
     Timer1.start();
+
+    Progress = new QProgressBar(Form->StatusBar1);
+    Progress->setObjectName(QStringLiteral("Progress"));
+    Progress->setTextVisible(false);
+    Progress->setMaximumWidth(160);
+    Form->StatusBar1->addPermanentWidget(Progress);
+    Progress->hide();
+    ProgressTimer.setInterval(100);
+    connect(&ProgressTimer, &QTimer::timeout, this, &TFormMain::ShowProgress);
 }
 
 QString TFormMain::Translate(const QString& key) const {
@@ -102,14 +127,115 @@ void TFormMain::RefreshFileList() {
     FileCount = 0;
     TotalMegabytes = 0.0;
     OpenTempDirectory(directory);
-    for (const std::string& root : *RootDirectories) {
-        sizes.clear();  // the files of every root are listed one after the other
-        Clearing->ListFiles(root, files, sizes);
-        for (std::int64_t size : sizes) TotalMegabytes += static_cast<double>(size) * (1.0 / 1048576.0);
-        FileCount += static_cast<qint32>(sizes.size());
-    }
+    const WorkScope busy(*this);
+    WorkPhase = Phase::Listing;
+    const std::vector<std::string> roots = *RootDirectories;
+    double megabytes = 0.0;
+    qint32 count = 0;
+    RunWork([&] {
+        for (const std::string& root : roots) {
+            sizes.clear();  // the files of every root are listed one after the other
+            Clearing->ListFiles(root, files, sizes);
+            for (std::int64_t size : sizes) megabytes += static_cast<double>(size) * (1.0 / 1048576.0);
+            count += static_cast<qint32>(sizes.size());
+        }
+    });
+    TotalMegabytes = megabytes;
+    FileCount = count;
     Files->SetPaths(std::move(files));
     Form->Label2->setText(SummaryText());
+}
+
+TFormMain::WorkScope::WorkScope(TFormMain& window) : Window(window) {
+    if (Window.WorkDepth++ > 0) return;
+    Window.WorkClock.start();
+    Window.ProgressTimer.start();
+    qApp->installEventFilter(&Window);
+}
+
+TFormMain::WorkScope::~WorkScope() {
+    if (--Window.WorkDepth > 0) return;
+    Window.ProgressTimer.stop();
+    Window.Progress->hide();
+    qApp->removeEventFilter(&Window);
+    if (!Window.CloseRequested) return;
+    Window.CloseRequested = false;
+    // Once the handler that did the work has returned.
+    QMetaObject::invokeMethod(&Window, &QWidget::close, Qt::QueuedConnection);
+}
+
+void TFormMain::RunWork(const std::function<void()>& work) {
+    std::exception_ptr failure;
+    const auto guarded = [&] {
+        try {
+            work();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    };
+    QEventLoop loop;
+    std::atomic<bool> done{false};
+    std::thread worker;
+    try {
+        worker = std::thread([&] {
+            guarded();
+            done = true;
+            QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+        });
+    } catch (const std::system_error&) {
+        guarded();  // no thread to be had: the work is done here, the window waits
+        done = true;
+    }
+    // An application quit ends every loop; this one waits on regardless.
+    while (!done) loop.exec();
+    if (worker.joinable()) worker.join();
+    if (failure) std::rethrow_exception(failure);
+}
+
+void TFormMain::ShowProgress() {
+    if (WorkClock.elapsed() < ProgressDelayMs) return;
+    if (WorkPhase == Phase::DeletingFiles) {
+        const int total = static_cast<int>(std::min<std::size_t>(std::max<std::size_t>(FilesToDelete, 1), INT_MAX));
+        Progress->setRange(0, total);
+        Progress->setValue(static_cast<int>(std::min<std::size_t>(Clearing->Control().FilesDone, total)));
+    } else {
+        Progress->setRange(0, 0);  // how much is left is not known
+    }
+    Progress->show();
+}
+
+void TFormMain::closeEvent(QCloseEvent* event) {
+    if (!Busy()) {
+        QWidget::closeEvent(event);
+        return;
+    }
+    event->ignore();
+    CloseRequested = true;
+    Clearing->Control().Cancelled = true;
+}
+
+bool TFormMain::eventFilter(QObject* watched, QEvent* event) {
+    if (Busy() && watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == this) {
+        switch (event->type()) {
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonRelease:
+            case QEvent::MouseButtonDblClick:
+            case QEvent::MouseMove:
+            case QEvent::Wheel:
+            case QEvent::KeyPress:
+            case QEvent::KeyRelease:
+            case QEvent::Shortcut:
+            case QEvent::ShortcutOverride:
+            case QEvent::ContextMenu:
+            case QEvent::TouchBegin:
+            case QEvent::TouchUpdate:
+            case QEvent::TouchEnd:
+                return true;
+            default:
+                break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 // A directory that cannot be used lists nothing, and nothing below it is ever
@@ -159,6 +285,7 @@ void TFormMain::SetSimpleText(const QString& text) {
 }
 
 void TFormMain::Timer1Timer() {
+    if (Busy()) return;
     if (SimpleText().isEmpty()) {
         StatusTicks = 0;
         return;

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QTimer>
 #include <QWidget>
 
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -13,6 +16,7 @@
 #include "settings/Tregistrywrapper.h"
 
 class FileListModel;
+class QProgressBar;
 class ClearingEngine;
 namespace Ui {
 class FormMain;
@@ -51,6 +55,9 @@ public:
     // Why the last listing could list nothing, worded for the user; empty when
     // the temporary directory could be listed.
     QString TempDirectoryProblem() const;
+    // Whether a listing or a clearing is under way; input to the window and the
+    // timers' handlers are ignored meanwhile.
+    bool Busy() const { return WorkDepth > 0; }
 
     // Components, named as on the form.
     Ui::FormMain& Components() { return *Form; }
@@ -70,6 +77,10 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // A close during a clearing stops it after the files in hand; the window
+    // closes once what was done is counted.
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void SetupComponents();
@@ -78,6 +89,24 @@ private:
     QString SummaryText() const;
     void OpenTempDirectory(const std::string& directory);
 
+    enum class Phase { Listing, DeletingFiles, RemovingDirectories };
+    // Marks the window busy while it lives (nested ones count once).
+    class WorkScope {
+    public:
+        explicit WorkScope(TFormMain& window);
+        ~WorkScope();
+        WorkScope(const WorkScope&) = delete;
+        WorkScope& operator=(const WorkScope&) = delete;
+
+    private:
+        TFormMain& Window;
+    };
+    // Runs `work` on a thread of its own while this thread's events go on, and
+    // returns when it is done; on this thread when no thread can be started.
+    // `work` must not touch a widget.
+    void RunWork(const std::function<void()>& work);
+    void ShowProgress();
+
     std::unique_ptr<Ui::FormMain> Form;
     FileListModel* Files;
     // Lists and clears; holds the temporary directory as the last listing opened it.
@@ -85,6 +114,14 @@ private:
     bool TempDirectoryRefusalShown = false;
     bool SetupDialogAvailable = true;
     bool Placed = false;
+
+    int WorkDepth = 0;
+    bool CloseRequested = false;
+    std::atomic<Phase> WorkPhase{Phase::Listing};
+    std::size_t FilesToDelete = 0;
+    QProgressBar* Progress = nullptr;
+    QTimer ProgressTimer;
+    QElapsedTimer WorkClock;
 };
 
 // The application's one main window.

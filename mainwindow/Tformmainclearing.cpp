@@ -8,11 +8,13 @@
 #include "mainwindow/Tformmain.h"
 #include "mainwindow/Clearingengine.h"
 #include "platform/Showmessage.h"
+#include "platform/deletion/Filedeleter.h"
 #include "ui_Tformmain.h"
 
 using platform::ShowMessage;
 
 void TFormMain::cmdClearClick() {
+    if (Busy()) return;
     if (Form->cmdClear->text() == Translate(QStringLiteral("cmdClear2"))) {
         TimerAutoStart.stop();
         Form->cmdClear->setText(Translate(QStringLiteral("cmdClear")));
@@ -24,38 +26,50 @@ void TFormMain::cmdClearClick() {
 
 void TFormMain::ClearListedFiles() {
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    qint32 deletedFiles = 0;
-    // Through the directory the listing opened, whatever its path names now.
-    if (Clearing->State() == ClearingEngine::DirectoryState::NotOpened)
-        OpenTempDirectory(FunctionsWindows->GetTempDirectory());
-    Clearing->EndClearing();  // which files are in use is read afresh, before the first deletion
+    bool undecided = false;
+    {
+        const WorkScope busy(*this);
+        qint32 deletedFiles = 0;
+        // Through the directory the listing opened, whatever its path names now.
+        if (Clearing->State() == ClearingEngine::DirectoryState::NotOpened)
+            OpenTempDirectory(FunctionsWindows->GetTempDirectory());
+        Clearing->EndClearing();  // which files are in use is read afresh, before the first deletion
+        if (CloseRequested) Clearing->Control().Cancelled = true;
 
-    const PathList& listed = Files->Paths();
-    std::vector<std::string> paths;
-    paths.reserve(listed.Count());
-    for (std::size_t i = 0; i < listed.Count(); ++i) paths.push_back(listed[i]);
-    // The same results as deleting one path after the other in list order.
-    const std::vector<bool> gone = Clearing->DeleteFiles(paths);
-    PathList remaining;
-    for (std::size_t i = 0; i < paths.size(); ++i) {
-        if (gone[i])
-            ++deletedFiles;
-        else
-            remaining.Add(paths[i]);
+        const PathList& listed = Files->Paths();
+        std::vector<std::string> paths;
+        paths.reserve(listed.Count());
+        for (std::size_t i = 0; i < listed.Count(); ++i) paths.push_back(listed[i]);
+        FilesToDelete = paths.size();
+        const std::vector<std::string> roots = *RootDirectories;
+        std::vector<bool> gone;
+        qint32 removedDirectories = 0;
+        RunWork([&] {
+            // The same results as deleting one path after the other in list order.
+            WorkPhase = Phase::DeletingFiles;
+            gone = Clearing->DeleteFiles(paths);
+            WorkPhase = Phase::RemovingDirectories;
+            removedDirectories = Clearing->RemoveEmptyDirectories(roots);
+            undecided = Clearing->Undecided();
+            Clearing->EndClearing();
+        });
+        PathList remaining;
+        for (std::size_t i = 0; i < paths.size(); ++i) {
+            if (gone[i])
+                ++deletedFiles;
+            else
+                remaining.Add(paths[i]);
+        }
+        paths.clear();
+        Files->SetPaths(std::move(remaining));
+
+        ClearingEngine::AddToTotals(*Registry, deletedFiles, removedDirectories);
+        SetSimpleText(Translate(QStringLiteral("msg2")) + QLatin1Char(' ') + QString::number(deletedFiles)
+                      + QLatin1Char(' ') + Translate(QStringLiteral("msg3")) + QStringLiteral(", ")
+                      + QString::number(removedDirectories) + QLatin1Char(' ') + Translate(QStringLiteral("msg4")));
+        StatusTicks = 0;
+        RefreshFileList();
     }
-    paths.clear();
-    Files->SetPaths(std::move(remaining));
-
-    const qint32 removedDirectories = RemoveEmptyDirectories();
-    const bool undecided = Clearing->Undecided();
-    Clearing->EndClearing();
-
-    ClearingEngine::AddToTotals(*Registry, deletedFiles, removedDirectories);
-    SetSimpleText(Translate(QStringLiteral("msg2")) + QLatin1Char(' ') + QString::number(deletedFiles)
-                  + QLatin1Char(' ') + Translate(QStringLiteral("msg3")) + QStringLiteral(", ")
-                  + QString::number(removedDirectories) + QLatin1Char(' ') + Translate(QStringLiteral("msg4")));
-    StatusTicks = 0;
-    RefreshFileList();
     QApplication::restoreOverrideCursor();
     // Said once per clearing, after it: the list then shows what was kept.
     if (undecided) ShowMessage(ProgramTexts::Lookup(QStringLiteral("msgUndecided"), Language));
@@ -74,6 +88,7 @@ qint32 TFormMain::RemoveEmptyDirectories() {
 }
 
 void TFormMain::TimerAutoStartTimer() {
+    if (Busy()) return;
     --CountdownSeconds;
     SetSimpleText(Translate(QStringLiteral("msg1")) + QLatin1Char(' ') + QString::number(CountdownSeconds)
                   + QLatin1Char(' ')

@@ -7,6 +7,7 @@
 #include "ui_Tformmain.h"
 
 void TFormMain::cmdConfigureClick() {
+    if (Busy()) return;
     if (TimerAutoStart.isActive()) {  // the countdown stops for good
         TimerAutoStart.stop();
         Form->cmdClear->setText(Translate(QStringLiteral("cmdClear")));

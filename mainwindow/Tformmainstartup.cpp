@@ -21,6 +21,7 @@ QStringList InstructionLines(const TFormMain& window) {
 }  // namespace
 
 void TFormMain::TimerStartupTimer() {
+    if (Busy()) return;   // it runs on a later tick
     TimerStartup.stop();  // first, so that it never runs again, not even from the dialog's loop
     bool confirmed = false;
     if (Registry->KeyExists(RegistryKeyPath)) confirmed = Registry->ReadBool(QStringLiteral("DisclaimerConfirmed"));

@@ -1,9 +1,14 @@
 // The application entry.
 #include <QGuiApplication>
+#include <QSocketNotifier>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <fcntl.h>
+#include <functional>
+#include <unistd.h>
 
 #include "localisation/Programtexts.h"
 #include "mainwindow/Commandline.h"
@@ -61,6 +66,29 @@ int AnswerCommandLine(const CommandLine& commandLine) {
     return CommandLineExitCode(commandLine);
 }
 
+// Termination signals reach the event loop through a pipe: the handler may
+// only write to it, the loop then closes the window as a user would.
+int SignalPipe[2] = {-1, -1};
+
+void WriteSignal(int signal) {
+    const unsigned char number = static_cast<unsigned char>(signal);
+    [[maybe_unused]] const ssize_t written = write(SignalPipe[1], &number, 1);
+}
+
+void OnTerminationSignal(QObject* context, const std::function<void(int)>& handle) {
+    if (pipe2(SignalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;  // the signals keep ending the program at once
+    auto* notifier = new QSocketNotifier(SignalPipe[0], QSocketNotifier::Read, context);
+    QObject::connect(notifier, &QSocketNotifier::activated, context, [handle] {
+        unsigned char number = 0;
+        while (read(SignalPipe[0], &number, 1) == 1) handle(number);
+    });
+    struct sigaction action {};
+    action.sa_handler = WriteSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) sigaction(signal, &action, nullptr);
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -78,9 +106,19 @@ int main(int argc, char* argv[]) {
     InstallMessageBoxSink();
     try {
         TFormMain window;
-        window.SetSetupDialogAvailable(QGuiApplication::platformName() != QLatin1String("offscreen"));
+        const bool headless = QGuiApplication::platformName() == QLatin1String("offscreen");
+        window.SetSetupDialogAvailable(!headless);
+        // Without a display a stopped run still counts what it deleted: a
+        // clearing under way stops after the files in hand, then the window closes.
+        int stoppedBy = 0;
+        if (headless)
+            OnTerminationSignal(&window, [&](int signal) {
+                stoppedBy = signal;
+                window.close();
+            });
         window.show();
-        return application.exec();
+        const int code = application.exec();
+        return stoppedBy ? 128 + stoppedBy : code;
     } catch (const std::exception& error) {
         VellimorApplication::ShowException(&error);
     } catch (...) {

@@ -16,6 +16,15 @@
 
 namespace platform {
 
+// Shared with the thread that waits on a clearing: how far it is, and whether
+// it should stop after the files in hand.
+struct DeletionControl {
+    std::atomic<std::size_t> FilesDone{0};
+    std::atomic<bool> Cancelled{false};
+    // Runs before each file's deletion, on the deleting thread (tests slow the clearing with it).
+    std::function<void()> BeforeEachFile;
+};
+
 // What deleting a listed file and removing an emptied directory mean on Linux.
 // Only entries below the temporary directory are touched, each reached one
 // component at a time without following links, and removed by name from the
@@ -60,6 +69,10 @@ public:
     // the results, in list order, are those of deleting the paths one by one.
     std::vector<bool> DeleteListedFiles(const std::vector<std::string_view>& paths);
     std::vector<bool> DeleteListedFiles(const std::vector<std::string>& paths);
+    // DeleteListedFiles counts each file it is done with in `control`, and
+    // once it is cancelled deletes no further file (those count as kept).
+    // The control must outlive the deletions.
+    void SetControl(DeletionControl* control) { Control = control; }
 
     // A real directory (not a link to one) inside, or the temporary directory itself.
     bool DirectoryExists(std::string_view path);
@@ -103,6 +116,7 @@ private:
     DirectoryChain Chain;
     std::optional<InUseSnapshot> InUse;
     std::atomic<std::size_t> UndecidedCount{0};
+    DeletionControl* Control = nullptr;
 };
 
 }  // namespace platform

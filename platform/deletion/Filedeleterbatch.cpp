@@ -48,11 +48,14 @@ std::vector<bool> FileDeleter::DeleteListedFiles(const std::vector<std::string_v
     RunOnThreads(ThreadsFor(chunks), [&](DirectoryChain& chain) {
         for (std::size_t c; (c = next++) < chunks;)
             for (std::size_t i = starts[c]; i < starts[c + 1]; ++i) {
+                if (Control && Control->Cancelled) return;  // the rest stay, as kept
                 try {
+                    if (Control && Control->BeforeEachFile) Control->BeforeEachFile();
                     gone[i] = Delete(chain, paths[i], true) != Outcome::Kept;
                 } catch (const std::bad_alloc&) {
                     // counts as not deleted
                 }
+                if (Control) ++Control->FilesDone;
             }
     });
     return std::vector<bool>(gone.begin(), gone.end());

@@ -1,0 +1,211 @@
+// The listing and the clearing run beside the window: it repaints and shows
+// progress, ignores input and timers meanwhile, and a close stops a clearing
+// without losing count of what went.
+#include "Mainwindowtesting.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QProgressBar>
+#include <QSignalSpy>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+#include <unistd.h>
+
+#include "mainwindow/Clearingengine.h"
+#include "support/Programsandbox.h"
+
+namespace {
+
+// Slows each file's deletion while it lives.
+struct SlowDeletions {
+    explicit SlowDeletions(std::chrono::milliseconds each) {
+        ClearingEngine::SetBeforeEachFile([each] { std::this_thread::sleep_for(each); });
+    }
+    ~SlowDeletions() { ClearingEngine::SetBeforeEachFile({}); }
+};
+
+// `files` files spread over `directories` directories below `root` (relative).
+void MakeTree(const FixtureTree& tree, const std::string& root, int directories, int files) {
+    for (int i = 0; i < files; ++i) tree.File(root + "d" + std::to_string(i % directories) + "/f" + std::to_string(i));
+}
+
+int CountBelow(const std::string& directory, QDir::Filters filter) {
+    int count = 0;
+    QDirIterator it(QString::fromStdString(directory), filter | QDir::NoDotAndDotDot | QDir::Hidden,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        ++count;
+    }
+    return count;
+}
+
+// The started program: the one child of this process running the built program.
+pid_t ProgramChild() {
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        std::getline(stat, line);
+        const auto close = line.rfind(')');
+        if (close == std::string::npos) continue;
+        char state = 0;
+        int parent = 0;
+        if (std::sscanf(line.c_str() + close + 1, " %c %d", &state, &parent) != 2 || parent != getpid()) continue;
+        std::error_code error;
+        if (std::filesystem::read_symlink(entry.path() / "exe", error) == VELLIMOR_BINARY) return std::stoi(name);
+    }
+    return -1;
+}
+
+}  // namespace
+
+class TformmainworkTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void progressShowsDuringASlowClearingAndIsGoneAfter() {
+        MainWindowFixture f;
+        MakeTree(f.Temp, "", 1, 60);
+        f.Window->show();
+        f.Window->RefreshFileList();
+        auto* progress = f.Window->findChild<QProgressBar*>();
+        QVERIFY(progress);
+        QVERIFY(!progress->isVisible());
+        const SlowDeletions slow(std::chrono::milliseconds(25));  // one directory, one thread: about 1.5 s
+        bool shown = false;
+        int maximum = -1;
+        int value = -1;
+        QTimer::singleShot(800, f.Window.get(), [&] {
+            shown = progress->isVisible();
+            maximum = progress->maximum();
+            value = progress->value();
+        });
+        f.Window->ClearListedFiles();
+        QVERIFY(shown);
+        QCOMPARE(maximum, 60);
+        QVERIFY2(value > 0 && value < 60, QByteArray::number(value).constData());
+        QVERIFY(progress->text().isEmpty() || !progress->isTextVisible());
+        QVERIFY(!progress->isVisible());
+        QCOMPARE(f.Status(), QStringLiteral("Deleted: 60 files, 1 directories"));
+        QCOMPARE(f.Listed(), std::vector<std::string>{});
+    }
+
+    void aQuickClearingShowsNoProgress() {
+        MainWindowFixture f;
+        MakeTree(f.Temp, "", 2, 10);
+        f.Window->show();
+        f.Window->RefreshFileList();
+        auto* progress = f.Window->findChild<QProgressBar*>();
+        bool everShown = false;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, [&] { everShown = everShown || progress->isVisible(); });
+        watch.start(0);
+        f.Window->ClearListedFiles();
+        QVERIFY(!everShown);
+        QCOMPARE(f.Status(), QStringLiteral("Deleted: 10 files, 2 directories"));
+    }
+
+    // The countdown runs on its fast timer and the button offers to stop it;
+    // neither a click nor a tick gets in while the clearing lasts.
+    void clicksAndTimerTicksDuringTheWorkDoNothing() {
+        MainWindowFixture f;
+        MakeTree(f.Temp, "", 1, 30);
+        f.Window->show();
+        f.Window->RefreshFileList();
+        f.Window->CountdownSeconds = 1000;
+        f.Form().cmdClear->setText(f.Window->Translate("cmdClear2"));
+        f.Window->TimerAutoStart.start(10);
+        f.Window->Timer1.start(10);
+        f.Form().StatusBar1->showMessage("before");
+        QSignalSpy clicks(f.Form().cmdClear, &QPushButton::clicked);
+        QSignalSpy configureClicks(f.Form().cmdConfigure, &QToolButton::clicked);
+        const SlowDeletions slow(std::chrono::milliseconds(20));
+        QString statusSeen;
+        QTimer::singleShot(200, f.Window.get(), [&] {
+            QTest::mouseClick(f.Form().cmdClear, Qt::LeftButton);
+            QTest::keyClick(f.Form().cmdClear, Qt::Key_Space);
+            QTest::mouseClick(f.Form().cmdConfigure, Qt::LeftButton);
+            statusSeen = f.Status();
+        });
+        f.Window->ClearListedFiles();
+        f.Window->TimerAutoStart.stop();
+        QCOMPARE(clicks.count(), 0);
+        QCOMPARE(configureClicks.count(), 0);
+        QCOMPARE(f.Window->CountdownSeconds, 1000u);
+        QCOMPARE(statusSeen, QStringLiteral("before"));  // it would have expired after four ticks
+        QCOMPARE(f.Form().cmdClear->text(), f.Window->Translate("cmdClear2"));
+        QCOMPARE(f.Status(), QStringLiteral("Deleted: 30 files, 1 directories"));
+        // Afterwards the button answers again.
+        QTest::mouseClick(f.Form().cmdClear, Qt::LeftButton);
+        QCOMPARE(clicks.count(), 1);
+    }
+
+    void closingDuringAClearingCountsWhatWentThenCloses() {
+        MainWindowFixture f;
+        MakeTree(f.Temp, "", 20, 200);
+        f.Window->show();
+        f.Window->RefreshFileList();
+        const SlowDeletions slow(std::chrono::milliseconds(10));
+        QTimer::singleShot(300, f.Window.get(), [&] { f.Window->close(); });
+        f.Window->ClearListedFiles();
+        QVERIFY(f.Window->isVisible());  // the handler returns first
+        const int filesLeft = CountBelow(f.Temp.Root(), QDir::Files);
+        const int directoriesLeft = CountBelow(f.Temp.Root(), QDir::Dirs);
+        QVERIFY2(filesLeft > 0 && filesLeft < 200, QByteArray::number(filesLeft).constData());
+        QCOMPARE(f.Window->Registry->ReadInteger("DeletedFiles"), 200 - filesLeft);
+        QCOMPARE(f.Window->Registry->ReadInteger("DeletedDirectories"), 20 - directoriesLeft);
+        QVERIFY(directoriesLeft < 20);  // those emptied went
+        QCOMPARE(static_cast<int>(f.Listed().size()), filesLeft);
+        QTRY_VERIFY(!f.Window->isVisible());
+    }
+
+    void closingWhenIdleClosesAtOnce() {
+        MainWindowFixture f;
+        f.Window->show();
+        QVERIFY(f.Window->close());
+        QVERIFY(!f.Window->isVisible());
+    }
+
+    void terminationInTheMiddleOfAnAutomaticRunRecordsWhatWent() {
+        ProgramSandbox sandbox(VELLIMOR_BINARY);
+        sandbox.WriteHive(kConfirmedAutomatic);
+        constexpr int Directories = 400;
+        constexpr int Files = 40000;
+        MakeTree(sandbox.Tree(), "tmp/", Directories, Files);
+        std::unique_ptr<ProgramProcess> program = sandbox.Start();
+        QVERIFY(program->Started());
+        // Once the first of the directories' first files is gone, the clearing is under way.
+        std::vector<std::string> firsts;
+        for (int d = 0; d < Directories; ++d)
+            firsts.push_back(sandbox.Temp() + "d" + std::to_string(d) + "/f" + std::to_string(d));
+        const auto started = [&] {
+            for (const std::string& path : firsts)
+                if (!Exists(path)) return true;
+            return false;
+        };
+        QElapsedTimer clock;
+        clock.start();
+        while (!started() && !program->Finished() && clock.elapsed() < kProgramTimeoutMs) QTest::qWait(1);
+        QVERIFY2(!program->Finished(), "the run ended before it could be stopped");
+        const pid_t pid = ProgramChild();
+        QVERIFY(pid > 0);
+        QCOMPARE(kill(pid, SIGTERM), 0);
+        QVERIFY(program->WaitFinished(kProgramTimeoutMs));
+        QCOMPARE(program->ExitCode(), 128 + SIGTERM);
+        const int filesLeft = CountBelow(sandbox.Temp(), QDir::Files);
+        const int directoriesLeft = CountBelow(sandbox.Temp(), QDir::Dirs);
+        QVERIFY2(filesLeft > 0, "the clearing was not stopped");
+        QCOMPARE(HiveInteger(sandbox.Hive(), "DeletedFiles"), std::optional<qint32>(Files - filesLeft));
+        QCOMPARE(HiveInteger(sandbox.Hive(), "DeletedDirectories"),
+                 std::optional<qint32>(Directories - directoriesLeft));
+    }
+};
+
+QTEST_MAIN(TformmainworkTest)
+#include "Tformmainwork_test.moc"
