@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QStringList>
 #include <QTimer>
 #include <QWidget>
 
@@ -35,6 +36,8 @@ public:
     void ApplyLanguage();
     void RefreshFileList();
     QString Translate(const QString& key) const;
+    // The usage instructions in `language`, as the setup dialog shows them.
+    QStringList InstructionLines(qint32 language);
 
     void TimerStartupTimer();
     void cmdConfigureClick();

@@ -10,15 +10,17 @@
 
 using platform::WriteLineToStandardError;
 
-namespace {
-
-QStringList InstructionLines(const TFormMain& window) {
-    return {window.Translate(QStringLiteral("Instructions_L1")), QString(),
-            window.Translate(QStringLiteral("Instructions_L2")), QString(),
-            window.Translate(QStringLiteral("Instructions_L3")), window.Translate(QStringLiteral("Instructions_L4"))};
+// The six lines of the usage instructions, read through Translate in
+// `language`; the current language stays as it was.
+QStringList TFormMain::InstructionLines(qint32 language) {
+    const qint32 remembered = Language;
+    Language = language;
+    QStringList lines{Translate(QStringLiteral("Instructions_L1")), QString(),
+                      Translate(QStringLiteral("Instructions_L2")), QString(),
+                      Translate(QStringLiteral("Instructions_L3")), Translate(QStringLiteral("Instructions_L4"))};
+    Language = remembered;
+    return lines;
 }
-
-}  // namespace
 
 void TFormMain::TimerStartupTimer() {
     if (Busy()) return;   // it runs on a later tick
@@ -34,7 +36,6 @@ void TFormMain::TimerStartupTimer() {
         return;
     }
 
-    QStringList lines;
     {
         TFormLanguageSelect dialog(this, ProgramName, RegistryKeyPath);
         if (confirmed) {
@@ -42,14 +43,8 @@ void TFormMain::TimerStartupTimer() {
             const int stored = dialog.ReadStoredLanguage();
             if (stored == 0 || stored == 1) Language = stored;
         } else {
-            const qint32 remembered = Language;
-            Language = 0;
-            lines = InstructionLines(*this);
-            dialog.SetInstructions(0, lines);
-            Language = 1;
-            lines = InstructionLines(*this);
-            dialog.SetInstructions(1, lines);
-            Language = remembered;
+            dialog.SetInstructions(0, InstructionLines(0));
+            dialog.SetInstructions(1, InstructionLines(1));
             dialog.ResetDialog();
             if (dialog.exec() == QDialog::Accepted) Language = dialog.GetSelectedLanguage();
         }

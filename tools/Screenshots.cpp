@@ -38,17 +38,6 @@ void FillTemporaryDirectory(const QDir& temp) {
     }
 }
 
-QStringList InstructionLines(TFormMain& window, qint32 language) {
-    const qint32 remembered = window.Language;
-    window.Language = language;
-    QStringList lines{
-        window.Translate(QStringLiteral("Instructions_L1")), QString(),
-        window.Translate(QStringLiteral("Instructions_L2")), QString(),
-        window.Translate(QStringLiteral("Instructions_L3")), window.Translate(QStringLiteral("Instructions_L4"))};
-    window.Language = remembered;
-    return lines;
-}
-
 bool Save(QWidget& window, const QDir& output, const char* name) {
     window.show();
     QApplication::processEvents();
@@ -96,8 +85,8 @@ int main(int argc, char* argv[]) {
     bool saved = Save(window, output, "main-window.png");
 
     TFormLanguageSelect setup(&window, ProgramName, RegistryKeyPath);
-    setup.SetInstructions(0, InstructionLines(window, 0));
-    setup.SetInstructions(1, InstructionLines(window, 1));
+    setup.SetInstructions(0, window.InstructionLines(0));
+    setup.SetInstructions(1, window.InstructionLines(1));
     setup.ResetDialog();
     saved = Save(setup, output, "setup-dialog.png") && saved;
     setup.hide();

@@ -85,17 +85,6 @@ QStringList MisfitsOnEveryPage(QWidget& window) {
     return misfits;
 }
 
-QStringList InstructionLines(TFormMain& window, qint32 language) {
-    const qint32 remembered = window.Language;
-    window.Language = language;
-    QStringList lines{
-        window.Translate(QStringLiteral("Instructions_L1")), QString(),
-        window.Translate(QStringLiteral("Instructions_L2")), QString(),
-        window.Translate(QStringLiteral("Instructions_L3")), window.Translate(QStringLiteral("Instructions_L4"))};
-    window.Language = remembered;
-    return lines;
-}
-
 struct Windows {
     QByteArray SavedTmpdir = qgetenv("TMPDIR");
     FixtureTree Temp;
@@ -143,8 +132,8 @@ private slots:
             misfits = MisfitsOnEveryPage(*w.Main);
         } else if (window == QLatin1String("setup")) {
             TFormLanguageSelect setup(w.Main.get(), ProgramName, RegistryKeyPath);
-            setup.SetInstructions(0, InstructionLines(*w.Main, 0));
-            setup.SetInstructions(1, InstructionLines(*w.Main, 1));
+            setup.SetInstructions(0, w.Main->InstructionLines(0));
+            setup.SetInstructions(1, w.Main->InstructionLines(1));
             setup.ResetDialog();
             setup
                 .findChild<QAbstractButton*>(language == 0 ? QStringLiteral("cmdEnglish") : QStringLiteral("cmdGerman"))
