@@ -4,8 +4,10 @@
 #include "platform/inuse/Lockfile.h"
 #include "platform/inuse/Stalesocket.h"
 
+#include <algorithm>
 #include <chrono>
 #include <fcntl.h>
+#include <random>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -16,11 +18,24 @@ namespace {
 
 // Another clearing (a second copy of this program) holds the file open for a
 // moment to ask for its own lease; a refusal is asked again, a little later
-// each time (127 ms in all, enough for a copy that a busy machine holds back
-// for a while), before the file counts as in use. Files that the snapshot
-// already shows in use are never asked, so only files held by processes it
-// cannot see pay for the waits.
+// each time, before the file counts as in use. Files that the snapshot already
+// shows in use are never asked, so only files held by processes it cannot see
+// pay for the waits.
 constexpr int LeaseAttempts = 8;
+
+// A file under another program's lease is asked again for longer: asking
+// broke that lease, so its holder gives the file up (or deletes it) as soon as
+// it runs again, and only then can either clearing tell whether anything else
+// holds the file. Giving up earlier would keep the file in both.
+constexpr auto LeaseHolderWait = std::chrono::seconds(2);
+
+// Waits grow with each attempt, with a random part so that two clearings
+// asking for the same file do not keep meeting each other.
+std::chrono::milliseconds Backoff(int attempt) {
+    thread_local std::minstd_rand random(std::random_device{}());
+    const int base = 1 << std::min(attempt - 1, 6);
+    return std::chrono::milliseconds(base + static_cast<int>(random() % static_cast<unsigned>(base + 1)));
+}
 
 }  // namespace
 
@@ -38,14 +53,19 @@ InUseCheck::InUseCheck(int directoryFd, const std::string& name, const struct st
 
 InUseCheck::Verdict InUseCheck::CheckRegularFile(int directoryFd, const std::string& name,
                                                  const InUseSnapshot& snapshot) {
+    const auto leaseDeadline = std::chrono::steady_clock::now() + LeaseHolderWait;
+    bool leasedElsewhere = false;
     WriteLease::State state = Lease.emplace(directoryFd, name.c_str()).Result();
-    for (int attempt = 1; state == WriteLease::State::InUse && attempt < LeaseAttempts; ++attempt) {
+    for (int attempt = 1; state == WriteLease::State::InUse || state == WriteLease::State::Leased; ++attempt) {
+        leasedElsewhere = leasedElsewhere || state == WriteLease::State::Leased;
+        if (leasedElsewhere ? std::chrono::steady_clock::now() >= leaseDeadline : attempt >= LeaseAttempts) break;
         Lease.reset();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1 << (attempt - 1)));
+        std::this_thread::sleep_for(Backoff(attempt));
         state = Lease.emplace(directoryFd, name.c_str()).Result();
     }
     switch (state) {
         case WriteLease::State::InUse:
+        case WriteLease::State::Leased:
             return Verdict::InUse;
         case WriteLease::State::Gone:
             return Verdict::Free;  // the deletion finds it gone

@@ -30,7 +30,8 @@ void IgnoreLeaseBreakSignal() {
     });
 }
 
-// O_NONBLOCK: a file under another program's lease fails at once instead of waiting for it.
+// O_NONBLOCK: a file under another program's lease fails at once instead of
+// waiting for it; the attempt still asks that program to give the lease up.
 int OpenForLease(int directoryFd, const char* name) {
     return openat(directoryFd, name, O_RDONLY | O_NOFOLLOW | O_NOATIME | O_NONBLOCK | O_CLOEXEC);
 }
@@ -41,7 +42,7 @@ WriteLease::WriteLease(int directoryFd, const char* name) {
     IgnoreLeaseBreakSignal();
     File.Reset(OpenForLease(directoryFd, name));
     if (!File.Valid()) {
-        LeaseState = errno == EWOULDBLOCK ? State::InUse : errno == ENOENT ? State::Gone : State::Unavailable;
+        LeaseState = errno == EWOULDBLOCK ? State::Leased : errno == ENOENT ? State::Gone : State::Unavailable;
         return;
     }
     if (fcntl(File.Get(), F_SETLEASE, F_WRLCK) == 0)

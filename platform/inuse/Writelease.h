@@ -14,6 +14,7 @@ public:
     enum class State {
         Granted,      // nothing else has the file open or mapped
         InUse,        // something has
+        Leased,       // another program holds a lease on it (a second clearing, a file server) and gives it up soon
         Unavailable,  // cannot be asked: not the owner, unreadable, no leases on this file system
         Gone,         // no longer there
     };

@@ -20,7 +20,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <functional>
+#include <thread>
 
 namespace {
 
@@ -227,6 +229,43 @@ private slots:
         QCOMPARE(code, 0);
         QVERIFY(Exists(held));
         QVERIFY(!Exists(neighbour));
+    }
+
+    // Another clearing, unseen in /proc, holds its lease on the user's file:
+    // asking breaks that lease, and the file goes once the other gives it up,
+    // even when a busy machine holds the other back for a while; a holder that
+    // never gives its lease up keeps the file.
+    void fileUnderAnotherClearingsLease_data() {
+        QTest::addColumn<int>("heldMs");  // -1: never given up
+        QTest::addColumn<bool>("deleted");
+        QTest::newRow("given up after 400 ms") << 400 << true;
+        QTest::newRow("never given up") << -1 << false;
+    }
+    void fileUnderAnotherClearingsLease() {
+        QFETCH(int, heldMs);
+        QFETCH(bool, deleted);
+        GiveTemporaryDirectoryToUser();
+        const std::string file = UserFile(temp_ + "sub/leased");
+        HoldingChild otherClearing;  // root's, so that the user's /proc shows nothing of it
+        const bool leased = otherClearing.Start([&] {
+            // Held until the child ends, as a clearing holds it until it is done with the file.
+            return (new platform::WriteLease(AT_FDCWD, file.c_str()))->Result() == platform::WriteLease::State::Granted;
+        });
+        if (!leased) QSKIP("the fixture's file system grants no leases here (fs.leases-enable, overlayfs or FUSE)");
+        std::thread givingUp;
+        if (heldMs >= 0)
+            givingUp = std::thread([&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(heldMs));
+                otherClearing.Stop();
+            });
+        const int code = RunInChild([&] {
+            if (!BecomeUnprivilegedUser()) return 100;
+            return platform::FileDeleter(temp_).DeleteListedFile(file) ? 1 : 0;
+        });
+        if (givingUp.joinable()) givingUp.join();
+        if (code == 100) QSKIP("an unprivileged account cannot be played here");
+        QCOMPARE(code, int(deleted));
+        QCOMPARE(Exists(file), !deleted);
     }
 
     // Neither a lease (the file is root's) nor /proc: the file stays, and so

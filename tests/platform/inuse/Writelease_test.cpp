@@ -72,6 +72,17 @@ private slots:
         QCOMPARE(code, 0);
     }
 
+    // A file under another program's lease answers at once, without waiting for it.
+    void anotherProgramsLeaseIsTold() {
+        HoldingChild holder;
+        const std::string path = tree_->Path("free");
+        QVERIFY(holder.Start(
+            [&] { return (new platform::WriteLease(AT_FDCWD, path.c_str()))->Result() == State::Granted; }));
+        const platform::WriteLease lease(directory_, "free");
+        QCOMPARE(lease.Result(), State::Leased);
+        QVERIFY(!lease.StillExclusive());
+    }
+
     // Another program opening the file breaks the lease: the kernel signals
     // this process, which goes on, and the file no longer counts as free.
     void leaseBreakEndsNothing() {
