@@ -11,10 +11,12 @@ namespace platform {
 
 namespace {
 
+// What Qt takes as a runtime directory: the user's own directory, not a link,
+// with mode 0700. It replaces anything else by one inside $TMPDIR.
 bool IsUsersPrivateDirectory(const std::string& path) {
     struct stat status {};
-    return lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode) && status.st_uid == geteuid()
-           && (status.st_mode & 077) == 0;
+    return path.starts_with('/') && lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode)
+           && status.st_uid == geteuid() && (status.st_mode & 07777) == 0700;
 }
 
 std::string CacheHome() {
@@ -27,7 +29,7 @@ std::string CacheHome() {
 }  // namespace
 
 void PrepareRuntimeDirectory() {
-    if (const char* value = std::getenv("XDG_RUNTIME_DIR"); value && *value) return;
+    if (const char* value = std::getenv("XDG_RUNTIME_DIR"); value && IsUsersPrivateDirectory(value)) return;
     const std::string session = "/run/user/" + std::to_string(geteuid());
     if (IsUsersPrivateDirectory(session)) {
         setenv("XDG_RUNTIME_DIR", session.c_str(), 1);

@@ -8,6 +8,7 @@
 
 #include "support/Programsandbox.h"
 #include "support/Treelisting.h"
+#include "support/Unprivilegeduser.h"
 
 namespace {
 
@@ -122,14 +123,41 @@ private slots:
                                            "config/vellimor/user.reg.lock"}));
     }
 
-    // Without XDG_RUNTIME_DIR the run leaves nothing of its own in the
-    // directory it clears, and counts nothing it made itself.
-    void anEmptyDirectoryStaysEmptyWithoutARuntimeDirectory() {
+    // Whatever XDG_RUNTIME_DIR holds (nothing, or a directory that Qt would
+    // not take and replace by one inside the temporary directory), the run
+    // leaves nothing of its own in the directory it clears, and counts
+    // nothing it made itself.
+    void anEmptyDirectoryStaysEmptyWhateverTheRuntimeDirectory_data() {
+        QTest::addColumn<QString>("runtime");  // below the sandbox; empty: unset
+        QTest::addColumn<bool>("otherOwner");
+        QTest::newRow("unset") << QString() << false;
+        QTest::newRow("another user's") << "runtime-other" << true;
+        QTest::newRow("open to others") << "runtime-open" << false;
+        QTest::newRow("a file") << "runtime-file" << false;
+        QTest::newRow("a link to the user's own") << "runtime-link" << false;
+        QTest::newRow("relative") << "relative" << false;
+    }
+    void anEmptyDirectoryStaysEmptyWhateverTheRuntimeDirectory() {
+        QFETCH(QString, runtime);
+        QFETCH(bool, otherOwner);
+        if (otherOwner && geteuid() != 0) QSKIP("needs root, to give the runtime directory to another user");
         ProgramSandbox sandbox(VELLIMOR_BINARY);
         sandbox.WriteHive(kConfirmedAutomatic);
-        sandbox.SetEnvironment("XDG_RUNTIME_DIR", std::nullopt);
-        sandbox.Tree().Directory("home");
-        sandbox.SetEnvironment("HOME", sandbox.Tree().Path("home"));
+        const FixtureTree& tree = sandbox.Tree();
+        tree.Directory("home");
+        tree.Directory("runtime-own");
+        tree.Directory("runtime-other");
+        tree.Directory("runtime-open");
+        tree.File("runtime-file");
+        tree.Symlink("runtime-link", tree.Path("runtime-own"));
+        QVERIFY(chmod(tree.Path("runtime-own").c_str(), 0700) == 0
+                && chmod(tree.Path("runtime-other").c_str(), 0700) == 0);
+        QVERIFY(chmod(tree.Path("runtime-open").c_str(), 0755) == 0);
+        if (otherOwner) QVERIFY(chown(tree.Path("runtime-other").c_str(), kUnprivilegedUser, kUnprivilegedGroup) == 0);
+        const std::string value =
+            runtime.isEmpty() || runtime == "relative" ? runtime.toStdString() : tree.Path(runtime.toStdString());
+        sandbox.SetEnvironment("XDG_RUNTIME_DIR", runtime.isEmpty() ? std::nullopt : std::optional(value));
+        sandbox.SetEnvironment("HOME", tree.Path("home"));
         sandbox.SetEnvironment("XDG_CACHE_HOME", std::nullopt);
         const ProgramRun run = sandbox.Run();
         QVERIFY2(run.ExitCode == 0, run.Output.constData());
