@@ -37,33 +37,33 @@ void TFormMain::ClearListedFiles() {
         if (CloseRequested) Clearing->Control().Cancelled = true;
 
         const PathList& listed = Files->Paths();
-        std::vector<std::string> paths;
-        paths.reserve(listed.Count());
-        for (std::size_t i = 0; i < listed.Count(); ++i) paths.push_back(listed[i]);
-        FilesToDelete = paths.size();
+        FilesToDelete = listed.Count();
         const std::vector<std::string> roots = *RootDirectories;
-        std::vector<bool> gone;
+        PathList remaining;
         qint32 removedDirectories = 0;
+        // Everything that grows with the list or waits on the disk, the totals'
+        // lock and writes included, stays off the window's thread.
         RunWork([&] {
+            std::vector<std::string> paths;
+            paths.reserve(listed.Count());
+            for (std::size_t i = 0; i < listed.Count(); ++i) paths.push_back(listed[i]);
             // The same results as deleting one path after the other in list order.
             WorkPhase = Phase::DeletingFiles;
-            gone = Clearing->DeleteFiles(paths);
+            const std::vector<bool> gone = Clearing->DeleteFiles(paths);
             WorkPhase = Phase::RemovingDirectories;
             removedDirectories = Clearing->RemoveEmptyDirectories(roots);
             undecided = Clearing->Undecided();
             Clearing->EndClearing();
+            for (std::size_t i = 0; i < paths.size(); ++i) {
+                if (gone[i])
+                    ++deletedFiles;
+                else
+                    remaining.Add(paths[i]);
+            }
+            ClearingEngine::AddToTotals(*Registry, deletedFiles, removedDirectories);
         });
-        PathList remaining;
-        for (std::size_t i = 0; i < paths.size(); ++i) {
-            if (gone[i])
-                ++deletedFiles;
-            else
-                remaining.Add(paths[i]);
-        }
-        paths.clear();
         Files->SetPaths(std::move(remaining));
 
-        ClearingEngine::AddToTotals(*Registry, deletedFiles, removedDirectories);
         SetSimpleText(Translate(QStringLiteral("msg2")) + QLatin1Char(' ') + QString::number(deletedFiles)
                       + QLatin1Char(' ') + Translate(QStringLiteral("msg3")) + QStringLiteral(", ")
                       + QString::number(removedDirectories) + QLatin1Char(' ') + Translate(QStringLiteral("msg4")));

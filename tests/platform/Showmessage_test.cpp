@@ -4,8 +4,14 @@
 #include "support/Messagerecorder.h"
 #include "support/Standarderrorcapture.h"
 
+#include <QThread>
+
+#include <atomic>
+#include <thread>
+
 using platform::CurrentMessageSink;
 using platform::SetMessageSink;
+using platform::SetThreadMessageSink;
 using platform::ShowMessage;
 
 class ShowmessageTest : public QObject {
@@ -67,6 +73,47 @@ private slots:
         ShowMessage("second");
         QCOMPARE(shown, QStringList{"first"});
         QCOMPARE(capture.Text(), QByteArray("second\n"));
+    }
+
+    // A worker's message is shown by the application's thread (message boxes
+    // live there), and the worker goes on only once it has been shown.
+    void anotherThreadsMessageIsShownByTheApplicationsThread() {
+        QList<QThread*> shownOn;
+        SetMessageSink([&](const QString& text) {
+            QCOMPARE(text, QStringLiteral("from a worker"));
+            shownOn << QThread::currentThread();
+        });
+        std::atomic<bool> returned{false};
+        std::thread worker([&] {
+            ShowMessage("from a worker");
+            returned = true;
+        });
+        QTRY_VERIFY(returned);
+        worker.join();
+        QCOMPARE(shownOn, QList<QThread*>{QThread::currentThread()});
+    }
+
+    // A thread's own sink holds that thread's messages only, and gives back the one before.
+    void aThreadsOwnSinkHoldsOnlyItsMessages() {
+        QStringList shown, held, heldInWorker;
+        SetMessageSink([&](const QString& text) { shown << text; });
+        const platform::MessageSink before = SetThreadMessageSink([&](const QString& text) { held << text; });
+        QVERIFY(!before);
+        std::atomic<bool> returned{false};
+        std::thread worker([&] {
+            ShowMessage("worker");
+            SetThreadMessageSink([&](const QString& text) { heldInWorker << text; });
+            ShowMessage("held in the worker");
+            returned = true;
+        });
+        ShowMessage("held here");
+        QTRY_VERIFY(returned);
+        worker.join();
+        QVERIFY(SetThreadMessageSink(before));
+        ShowMessage("shown again");
+        QCOMPARE(held, QStringList{"held here"});
+        QCOMPARE(heldInWorker, QStringList{"held in the worker"});
+        QCOMPARE(shown, QStringList({"worker", "shown again"}));
     }
 };
 
