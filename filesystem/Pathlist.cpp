@@ -29,7 +29,7 @@ std::string PathList::operator[](std::size_t index) const {
 
 std::string_view PathList::Name(std::size_t index) const {
     const Entry& entry = Entries[index];
-    return std::string_view(Names).substr(entry.nameOffset, entry.nameLength);
+    return std::string_view(Names).substr(entry.NameOffset, entry.NameLength);
 }
 
 std::size_t PathList::MemoryUsed() const {

@@ -19,7 +19,7 @@ public:
     std::size_t Count() const { return Entries.size(); }
     bool Empty() const { return Entries.empty(); }
     std::string operator[](std::size_t index) const;
-    std::string_view Directory(std::size_t index) const { return Directories[Entries[index].directory]; }
+    std::string_view Directory(std::size_t index) const { return Directories[Entries[index].DirectoryIndex]; }
     std::string_view Name(std::size_t index) const;
 
     // Bytes held, for measurements.
@@ -27,9 +27,9 @@ public:
 
 private:
     struct Entry {
-        std::uint64_t nameOffset;
-        std::uint32_t nameLength;
-        std::uint32_t directory;
+        std::uint64_t NameOffset;
+        std::uint32_t NameLength;
+        std::uint32_t DirectoryIndex;
     };
     std::vector<std::string> Directories;
     std::string Names;

@@ -56,19 +56,19 @@ void TFunctions::FindFiles(PathList& list, std::string directory, std::string ma
                            const platform::TempDirectoryScope* scope) const {
     NormaliseDirectory(directory);
     FileCollector collector(list, nullptr, std::move(mask));
-    platform::WalkDirectory(directory, {.recursive = recursive, .scope = scope}, collector);
+    platform::WalkDirectory(directory, {.Recursive = recursive, .Scope = scope}, collector);
 }
 
 void TFunctions::FindFilesAndSizes(PathList& files, SizeList& sizes, std::string directory, std::string mask,
                                    bool recursive, const platform::TempDirectoryScope* scope) const {
     NormaliseDirectory(directory);
     FileCollector collector(files, &sizes, std::move(mask));
-    platform::WalkDirectory(directory, {.recursive = recursive, .sizes = true, .scope = scope}, collector);
+    platform::WalkDirectory(directory, {.Recursive = recursive, .Sizes = true, .Scope = scope}, collector);
 }
 
 void TFunctions::FindDirectories(PathList& list, std::string directory, bool recursive,
                                  const platform::TempDirectoryScope* scope) const {
     NormaliseDirectory(directory);
     DirectoryCollector collector(list);
-    platform::WalkDirectory(directory, {.recursive = recursive, .files = false, .scope = scope}, collector);
+    platform::WalkDirectory(directory, {.Recursive = recursive, .Files = false, .Scope = scope}, collector);
 }

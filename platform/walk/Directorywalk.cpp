@@ -128,7 +128,7 @@ public:
     void Walk(std::string path, int fd, ino_t inode, bool topLevel, WalkVisitor& visitor) {
         Visitor = &visitor;
         Push(std::move(path), fd, inode, topLevel);
-        if (!Context.Options.recursive) {
+        if (!Context.Options.Recursive) {
             const Frame& root = Stack.back();
             for (const Subdirectory& subdirectory : root.Subdirectories)
                 if (subdirectory.Reported) visitor.Subdirectory(root.Path, subdirectory.Name);
@@ -176,8 +176,8 @@ private:
     void AddEntry(Frame& frame, const char* name, unsigned char type) {
         const WalkOptions& options = Context.Options;
         if (type != DT_UNKNOWN && type != DT_DIR) {
-            if (!options.files) return;
-            if (!options.sizes && !options.scope) {
+            if (!options.Files) return;
+            if (!options.Sizes && !options.Scope) {
                 frame.AddFile(name, -1);
                 return;
             }
@@ -186,15 +186,15 @@ private:
         std::uint64_t mountId = 0;
         if (!LookAt(frame.Fd, name, st, mountId)) return;  // vanished
         if (!MayEnter(name, frame.TopLevel, st, mountId)) return;
-        const bool users = !options.scope || options.scope->IsUsers(name, frame.TopLevel, st, mountId);
+        const bool users = !options.Scope || options.Scope->IsUsers(name, frame.TopLevel, st, mountId);
         if (S_ISDIR(st.st_mode))
             frame.Subdirectories.push_back({name, st.st_ino, users});
-        else if (users && options.files)
-            frame.AddFile(name, options.sizes ? static_cast<std::int64_t>(st.st_size) : -1);
+        else if (users && options.Files)
+            frame.AddFile(name, options.Sizes ? static_cast<std::int64_t>(st.st_size) : -1);
     }
 
     bool MayEnter(const char* name, bool topLevel, const struct stat& st, std::uint64_t mountId) const {
-        const TempDirectoryScope* scope = Context.Options.scope;
+        const TempDirectoryScope* scope = Context.Options.Scope;
         return scope ? scope->MayEnter(name, topLevel, st, mountId) : !Context.Walls.Crosses(st, mountId);
     }
 
@@ -520,8 +520,8 @@ private:
 
 void WalkDirectory(const std::string& directory, WalkOptions options, WalkVisitor& visitor) {
     if (directory.empty()) return;
-    const TempDirectoryScope* scope = options.scope;
-    if (scope && scope->Path() != directory) scope = options.scope = nullptr;
+    const TempDirectoryScope* scope = options.Scope;
+    if (scope && scope->Path() != directory) scope = options.Scope = nullptr;
     // A description of its own for the scope's directory, so reading it moves no shared offset.
     const int fd = scope ? openat(scope->Fd(), ".", DirectoryFlags) : OpenDirectoryPath(directory);
     if (fd < 0) return;
@@ -531,7 +531,7 @@ void WalkDirectory(const std::string& directory, WalkOptions options, WalkVisito
         return;
     }
     WalkContext context{options, st.st_dev, scope ? MountWalls() : MountWalls(fd)};
-    const std::size_t threads = options.recursive ? ThreadsFor(options.threads) : 1;
+    const std::size_t threads = options.Recursive ? ThreadsFor(options.Threads) : 1;
     if (threads == 1)
         TreeWalk(context).Walk(directory, fd, st.st_ino, true, visitor);
     else

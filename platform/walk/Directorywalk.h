@@ -24,16 +24,16 @@ public:
 class TempDirectoryScope;
 
 struct WalkOptions {
-    bool recursive = true;
-    bool sizes = false;
-    bool files = true;  // false: only subdirectories are of interest
+    bool Recursive = true;
+    bool Sizes = false;
+    bool Files = true;  // false: only subdirectories are of interest
     // When `directory` is this scope's path: walk through its open descriptor,
     // and only what it says is the user's is reported.
-    const TempDirectoryScope* scope = nullptr;
+    const TempDirectoryScope* Scope = nullptr;
     // Most threads walking at once: 0 for one per available core (at most
     // four), 1 for the calling thread alone. Fewer when the descriptor limit
     // is low or threads cannot be started.
-    std::size_t threads = 0;
+    std::size_t Threads = 0;
 };
 
 // Walks `directory` (ending in '/'). Symbolic links are never followed and
@@ -46,7 +46,7 @@ struct WalkOptions {
 // calling thread only, in the same order as by a walk on one thread.
 void WalkDirectory(const std::string& directory, WalkOptions options, WalkVisitor& visitor);
 
-// How many threads a walk asking for `threads` (as WalkOptions::threads)
+// How many threads a walk asking for `threads` (as WalkOptions::Threads)
 // would use at most now.
 std::size_t WalkThreads(std::size_t threads = 0);
 

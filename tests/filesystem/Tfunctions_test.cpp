@@ -49,7 +49,7 @@ public:
 };
 
 std::vector<std::string> Walk(const std::string& directory, platform::WalkOptions options, std::size_t threads) {
-    options.threads = threads;
+    options.Threads = threads;
     WalkEvents events;
     platform::WalkDirectory(directory, options, events);
     return events.Seen;
@@ -260,7 +260,7 @@ private slots:
         QVERIFY(chmod(t.Path("closed").c_str(), 0700) == 0);
         // Root reads everything, so the walk runs as an unprivileged user.
         const int code = RunInChild([&] {
-            if (setgid(65534) != 0 || setuid(65534) != 0) return 77;
+            if (!BecomeUnprivilegedUser()) return 77;
             const std::vector<std::string> files = Files(t.Root());
             const std::vector<std::string> dirs = Directories(t.Root());
             const bool filesOk = files == std::vector<std::string>{t.Path("open/visible")};
@@ -336,7 +336,7 @@ private slots:
         const auto scope = platform::TempDirectoryScope::Open(t.Root());
         QVERIFY(scope->Status() == platform::TempDirectoryScope::State::Usable);
         const platform::WalkOptions options{
-            .sizes = sizes, .files = files, .scope = throughScope ? scope.get() : nullptr};
+            .Sizes = sizes, .Files = files, .Scope = throughScope ? scope.get() : nullptr};
         const std::vector<std::string> serial = Walk(t.Root(), options, 1);
         const auto isDirectory = [](const std::string& event) { return event.starts_with("directory "); };
         const auto directories = std::count_if(serial.begin(), serial.end(), isDirectory);
@@ -349,7 +349,7 @@ private slots:
         FixtureTree t;
         BuildWideAndDeepTree(t);
         QVERIFY(chmod(t.Root().c_str(), 0755) == 0);
-        const std::vector<std::string> serial = Walk(t.Root(), {.sizes = true}, 1);
+        const std::vector<std::string> serial = Walk(t.Root(), {.Sizes = true}, 1);
         // Root ignores the process limit, so the walk runs as an unprivileged
         // user, allowed no process beyond the ones it has.
         const int code = RunInChild([&] {
@@ -360,7 +360,7 @@ private slots:
                 std::thread([] {}).join();
                 return 78;
             } catch (const std::system_error&) {}
-            return Walk(t.Root(), {.sizes = true}, 4) == serial ? 0 : 1;
+            return Walk(t.Root(), {.Sizes = true}, 4) == serial ? 0 : 1;
         });
         if (code == 77) QSKIP("cannot drop privileges to an unprivileged user here");
         if (code == 78) QSKIP("threads still start under the lowered process limit here");
