@@ -3,6 +3,12 @@
 #include <QtTest>
 
 #include "support/Programsandbox.h"
+#include "support/Treelisting.h"
+#include "support/Unprivilegeduser.h"
+
+#include <ftw.h>
+#include <sys/resource.h>
+#include <thread>
 
 namespace {
 
@@ -19,6 +25,17 @@ void WithoutDisplay(ProgramSandbox& sandbox, const char* language = "C") {
     for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "LANGUAGE", "LC_ALL", "LC_MESSAGES"})
         sandbox.SetEnvironment(name, std::nullopt);
     sandbox.SetEnvironment("LANG", language);
+}
+
+// Gives everything below `root` to the unprivileged account.
+bool GiveToUnprivilegedUser(const std::string& root) {
+    return nftw(
+               root.c_str(),
+               [](const char* path, const struct stat*, int, FTW*) {
+                   return lchown(path, kUnprivilegedUser, kUnprivilegedGroup);
+               },
+               16, FTW_PHYS)
+           == 0;
 }
 
 bool InTemp(const ProgramSandbox& sandbox, const std::string& relative) {
@@ -50,6 +67,38 @@ private slots:
         const QByteArray hive = sandbox.Hive();
         QVERIFY2(hive.contains("\"DeletedFiles\"=dword:0000000d\n"), hive.constData());        // 10 + 3
         QVERIFY2(hive.contains("\"DeletedDirectories\"=dword:00000004\n"), hive.constData());  // 2 + 2
+    }
+
+    // Where no thread can be started (the user's process limit is reached),
+    // the automatic mode still lists, clears, records it and ends.
+    void withoutThreadsTheAutomaticModeStillClearsAndEnds() {
+        if (geteuid() != 0) QSKIP("needs root, to run the program as another user under a process limit");
+        const int threadStarts = RunInChild([] {
+            const rlimit limit{1, 1};
+            if (!BecomeUnprivilegedUser() || setrlimit(RLIMIT_NPROC, &limit) != 0) return 77;
+            try {
+                std::thread([] {}).join();
+                return 1;
+            } catch (const std::system_error&) {
+                return 0;
+            }
+        });
+        if (threadStarts == 77) QSKIP("an unprivileged account cannot be played here");
+        if (threadStarts == 1) QSKIP("threads still start under the lowered process limit here");
+        ProgramSandbox sandbox(VELLIMOR_BINARY);
+        sandbox.WriteHive(kConfirmedAutomatic);
+        sandbox.Tree().File("tmp/a");
+        sandbox.Tree().File("tmp/sub/deep/b");
+        QVERIFY(GiveToUnprivilegedUser(sandbox.Tree().Root()));
+        ChildSetup setup;
+        setup.Unprivileged = true;
+        setup.Processes = 1;
+        const ProgramRun run = sandbox.Run(setup);
+        QVERIFY2(run.Finished, "the program did not end");
+        QVERIFY2(run.ExitCode == 0, run.Output.constData());
+        QVERIFY(ListTree(sandbox.Temp()).empty());
+        QCOMPARE(HiveInteger(sandbox.Hive(), "DeletedFiles"), std::optional<qint32>(2));
+        QCOMPARE(HiveInteger(sandbox.Hive(), "DeletedDirectories"), std::optional<qint32>(2));
     }
 
     void headlessWithoutAcceptedAgreementEndsWithoutDeleting() {

@@ -1,6 +1,7 @@
 #include "support/Programprocess.h"
 
 #include "support/Fixture.h"
+#include "support/Unprivilegeduser.h"
 
 #include <QFile>
 
@@ -53,7 +54,8 @@ bool ApplySetup(const ChildSetup& setup) {
     return (setup.ReadOnlyDirectory.empty() || MountReadOnly(setup.ReadOnlyDirectory.c_str())) && Bind(setup.BindMounts)
            && SetProcView(setup.Proc) && (!setup.LeaseCapabilityDropped || DropLeaseCapability())
            && (!setup.PermissionBitsApply || DropPermissionOverrides()) && LowerLimit(RLIMIT_NOFILE, setup.OpenFiles)
-           && LowerLimit(RLIMIT_STACK, setup.StackBytes);
+           && LowerLimit(RLIMIT_STACK, setup.StackBytes) && (!setup.Unprivileged || BecomeUnprivilegedUser())
+           && LowerLimit(RLIMIT_NPROC, setup.Processes);  // after the change of user, so that exec still works
 }
 
 [[noreturn]] void ExecChild(char* const argv[], char* const envp[], int outputFd, int errorsFd,

@@ -34,6 +34,12 @@ private:
 struct ChildSetup {
     rlim_t OpenFiles = 0;   // a lower RLIMIT_NOFILE (soft and hard), when not 0
     rlim_t StackBytes = 0;  // a lower RLIMIT_STACK (soft and hard), when not 0
+    // Run as the unprivileged account (see Unprivilegeduser.h), which must be
+    // able to reach the sandbox's places.
+    bool Unprivileged = false;
+    // A lower RLIMIT_NPROC (soft and hard), when not 0: processes and threads
+    // of the program's user. Root is exempt from it, so it goes with Unprivileged.
+    rlim_t Processes = 0;
     // Without root's overrides of permission bits, so that a directory of mode
     // 0500 or a file of mode 0000 stops the program as it stops any user.
     bool PermissionBitsApply = false;
