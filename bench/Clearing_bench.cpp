@@ -16,8 +16,14 @@
 
 namespace {
 
+// Where a clearing's time goes.
+struct Phases {
+    double Files = 0, Directories = 0, Totals = 0, Relisting = 0;
+    double Sum() const { return Files + Directories + Totals + Relisting; }
+};
+
 // The clearing exactly as the main window runs it after its listing.
-double Clear(const std::string& tree, const std::string& config, bool& complete) {
+Phases Clear(const std::string& tree, const std::string& config, bool& complete) {
     qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(config));
     const TFunctions functions(nullptr);
     ClearingEngine engine(functions);
@@ -31,15 +37,20 @@ double Clear(const std::string& tree, const std::string& config, bool& complete)
     const std::size_t listed = files.Count();
     qint32 deleted = 0, removed = 0;
     std::size_t left = 0;
-    const double seconds = bench::Seconds([&] {
+    Phases phases;
+    phases.Files = bench::Seconds([&] {
         std::vector<std::string> paths;
         paths.reserve(files.Count());
         for (std::size_t i = 0; i < files.Count(); ++i) paths.push_back(files[i]);
-        const std::vector<bool> gone = engine.DeleteFiles(paths);
+        const std::vector<bool> gone = engine.DeleteFiles(paths);  // the in-use scan included
         deleted = static_cast<qint32>(std::count(gone.begin(), gone.end(), true));
+    });
+    phases.Directories = bench::Seconds([&] {
         removed = engine.RemoveEmptyDirectories({root});
         engine.EndClearing();
-        ClearingEngine::AddToTotals(registry, deleted, removed);
+    });
+    phases.Totals = bench::Seconds([&] { ClearingEngine::AddToTotals(registry, deleted, removed); });
+    phases.Relisting = bench::Seconds([&] {
         engine.OpenDirectory(root);
         PathList after;
         SizeList afterSizes;
@@ -47,7 +58,7 @@ double Clear(const std::string& tree, const std::string& config, bool& complete)
         left = after.Count();
     });
     complete = listed == 200000 && left == 0 && deleted == 200000 && removed == 20000;
-    return seconds;
+    return phases;
 }
 
 }  // namespace
@@ -56,7 +67,7 @@ int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::atoi(argv[1]) : 3;
     const std::string work = bench::WorkDirectory("clearing");
     QCoreApplication application(argc, argv);
-    std::vector<double> ours, reference;
+    std::vector<double> ours, reference, files, directories, totals, relisting;
     bool complete = true;
     for (int round = 0; round < rounds; ++round) {
         const std::string mine = work + "/ours", theirs = work + "/rm";
@@ -68,18 +79,30 @@ int main(int argc, char** argv) {
         };
         if (round % 2) runReference();
         bool cleared = false;
-        ours.push_back(Clear(mine, work + "/config", cleared));
+        const Phases phases = Clear(mine, work + "/config", cleared);
+        ours.push_back(phases.Sum());
+        files.push_back(phases.Files);
+        directories.push_back(phases.Directories);
+        totals.push_back(phases.Totals);
+        relisting.push_back(phases.Relisting);
         complete = complete && cleared;
         if (round % 2 == 0) runReference();
-        std::printf("round %d: clearing %.3f s, rm -rf %.3f s, ratio %.2f\n", round + 1, ours.back(), reference.back(),
-                    ours.back() / reference.back());
+        std::printf(
+            "round %d: clearing %.3f s (files %.3f, directories %.3f, totals %.3f, relisting %.3f), rm -rf %.3f s, "
+            "ratio %.2f\n",
+            round + 1, ours.back(), files.back(), directories.back(), totals.back(), relisting.back(), reference.back(),
+            ours.back() / reference.back());
         std::fflush(stdout);
     }
     bench::RunShell("rm -rf '" + work + "'");
     const double a = bench::Median(ours), b = bench::Median(reference);
     std::printf("clearing (in-use scan, files, emptied directories, totals, relisting): %.3f s (median of %d)\n", a,
                 rounds);
+    std::printf(
+        "  of which in-use scan and files %.3f s, emptied directories %.3f s, totals %.3f s, relisting %.3f s "
+        "(medians)\n",
+        bench::Median(files), bench::Median(directories), bench::Median(totals), bench::Median(relisting));
     std::printf("rm -rf: %.3f s (median of %d)\n", b, rounds);
-    std::printf("ratio clearing/rm -rf: %.2f (target at most 1.0)%s\n", a / b, complete ? "" : "  INCOMPLETE CLEARING");
+    std::printf("ratio clearing/rm -rf: %.2f (target at most 0.6)%s\n", a / b, complete ? "" : "  INCOMPLETE CLEARING");
     return complete ? 0 : 1;
 }

@@ -6,12 +6,12 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QListView>
-#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
 
 #include "Benchtree.h"
+#include "Eventgap.h"
 #include "mainwindow/Tformmain.h"
 #include "ui_Tformmain.h"
 
@@ -32,28 +32,24 @@ int main(int argc, char** argv) {
     QListView* view = window.Components().lb1;
 
     const std::string find = "find '" + tree + "' -type f -printf '%s %p\\n' >/dev/null";
-    std::vector<double> ours, reference, toPaint, longestGaps;
-    QElapsedTimer sinceTick;
-    qint64 longestGap = 0;
-    QTimer ticker;
-    ticker.setInterval(0);
-    QObject::connect(&ticker, &QTimer::timeout, [&] { longestGap = std::max(longestGap, sinceTick.restart()); });
+    std::vector<double> ours, reference, toPaint, longestGaps, idleGaps;
+    bench::EventGap gap;
     window.RefreshFileList();  // warm the cache
     for (int i = 0; i < rounds; ++i) {
         QElapsedTimer timer;
         timer.start();
-        longestGap = 0;
-        sinceTick.start();
-        ticker.start();
+        gap.Start();
         window.RefreshFileList();
         const qint64 listed = timer.nsecsElapsed();
-        ticker.stop();
-        longestGaps.push_back(static_cast<double>(std::max(longestGap, sinceTick.elapsed())));
+        gap.Stop();
+        longestGaps.push_back(gap.Longest());
         view->viewport()->repaint();
         const qint64 painted = timer.nsecsElapsed();
         ours.push_back(listed / 1e9);
         toPaint.push_back((painted - listed) / 1e9);
         reference.push_back(bench::Seconds([&] { bench::RunShell(find); }));
+        gap.MeasureIdle(listed / 1000000);
+        idleGaps.push_back(gap.Longest());
     }
     const double perPath = static_cast<double>(window.ListedFiles().MemoryUsed()) / window.FileCount;
     bench::RunShell("rm -rf '" + work + "'");
@@ -64,8 +60,10 @@ int main(int argc, char** argv) {
     std::printf("find -type f -printf: %.3f s (median of %d)\n", b, rounds);
     std::printf("ratio refresh/find: %.2f (target at most 1.2)\n", a / b);
     std::printf("end of walk to first paint: %.1f ms (target at most 100 ms)\n", bench::Median(toPaint) * 1000);
-    std::printf("longest gap between event-loop ticks during a refresh: %.0f ms (target at most 50 ms)\n",
-                bench::Median(longestGaps));
-    std::printf("list memory per path: %.1f bytes (target at most 150)\n", perPath);
+    std::printf(
+        "longest gap between event-loop ticks during a refresh: %.0f ms (target at most 50 ms); "
+        "the idle loop's for as long: %.0f ms (medians)\n",
+        bench::Median(longestGaps), bench::Median(idleGaps));
+    std::printf("list memory per path: %.1f bytes (target at most 50)\n", perPath);
     return window.FileCount == 1000000 ? 0 : 1;
 }
