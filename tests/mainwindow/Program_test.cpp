@@ -90,6 +90,9 @@ private slots:
         sandbox.Tree().File("tmp/a");
         sandbox.Tree().File("tmp/sub/deep/b");
         QVERIFY(GiveToUnprivilegedUser(sandbox.Tree().Root()));
+        // The leak checker needs a thread of its own at exit, which the limit forbids.
+        const QByteArray sanitizer = qgetenv("ASAN_OPTIONS");
+        if (!sanitizer.isEmpty()) sandbox.SetEnvironment("ASAN_OPTIONS", sanitizer.toStdString() + ":detect_leaks=0");
         ChildSetup setup;
         setup.Unprivileged = true;
         setup.Processes = 1;
