@@ -33,7 +33,8 @@ public:
     // In milliseconds.
     double Longest() const { return static_cast<double>(*std::max_element(Gaps.begin(), Gaps.end())); }
     int Over(qint64 milliseconds) const {
-        return static_cast<int>(std::count_if(Gaps.begin(), Gaps.end(), [&](qint64 gap) { return gap > milliseconds; }));
+        return static_cast<int>(
+            std::count_if(Gaps.begin(), Gaps.end(), [&](qint64 gap) { return gap > milliseconds; }));
     }
 
     // The reference: the same loop with nothing else to do, for as long. On a

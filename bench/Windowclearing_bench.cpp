@@ -44,10 +44,10 @@ int main(int argc, char** argv) {
         gap.MeasureIdle(static_cast<qint64>(ours.back() * 1000));
         idleGaps.push_back(gap.Longest());
         reference.push_back(bench::Seconds([&] { bench::RunShell("rm -rf '" + theirs + "'"); }));
-        std::printf("round %d: clearing %.3f s, longest gap %.0f ms (%d over 50 ms); idle loop's longest gap %.0f ms "
-                    "(%d over 50 ms); rm -rf %.3f s\n",
-                    round + 1, ours.back(), longestGaps.back(), clearingOver, idleGaps.back(), gap.Over(50),
-                    reference.back());
+        std::printf(
+            "round %d: clearing %.3f s, longest gap %.0f ms (%d over 50 ms); idle loop's longest gap %.0f ms "
+            "(%d over 50 ms); rm -rf %.3f s\n",
+            round + 1, ours.back(), longestGaps.back(), clearingOver, idleGaps.back(), gap.Over(50), reference.back());
         std::fflush(stdout);
     }
     bench::RunShell("rm -rf '" + work + "'");
@@ -55,8 +55,9 @@ int main(int argc, char** argv) {
     std::printf("ClearListedFiles: %.3f s (median of %d)\n", a, rounds);
     std::printf("rm -rf: %.3f s (median of %d)\n", b, rounds);
     std::printf("ratio clearing/rm -rf: %.2f (target at most 0.6)\n", a / b);
-    std::printf("longest gap between event-loop ticks during a clearing: %.0f ms (target at most 50 ms); "
-                "the idle loop's for as long: %.0f ms (medians)%s\n",
-                bench::Median(longestGaps), bench::Median(idleGaps), complete ? "" : "  INCOMPLETE CLEARING");
+    std::printf(
+        "longest gap between event-loop ticks during a clearing: %.0f ms (target at most 50 ms); "
+        "the idle loop's for as long: %.0f ms (medians)%s\n",
+        bench::Median(longestGaps), bench::Median(idleGaps), complete ? "" : "  INCOMPLETE CLEARING");
     return complete ? 0 : 1;
 }
