@@ -186,8 +186,13 @@ void TFormMain::RunWork(const std::function<void()>& work) {
         guarded();  // no thread to be had: the work is done here, the window waits
         done = true;
     }
-    // An application quit ends every loop; this one waits on regardless.
-    while (!done) loop.exec();
+    // An application quit ends every loop, and after it a loop returns at once:
+    // the events are then handled here, so that a message from the worker is
+    // still shown and the wait does not spin.
+    while (!done) {
+        loop.exec();
+        if (!done) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    }
     if (worker.joinable()) worker.join();
     if (failure) std::rethrow_exception(failure);
 }

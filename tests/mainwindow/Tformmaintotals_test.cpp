@@ -55,6 +55,29 @@ int FirstCopyChild(int argc, char* argv[]) {
     return 0;
 }
 
+// Role: a copy of the program whose application is told to quit just before
+// it clears; its totals step has something to say from the worker thread.
+int QuitBeforeClearingChild(int argc, char* argv[]) {
+    QApplication application(argc, argv);
+    TFormMain window;
+    window.TimerStartup.stop();
+    SetMessageSink([](const QString& text) { Say("message " + text); });
+    window.RefreshFileList();
+    QCoreApplication::exit(0);
+    window.ClearListedFiles();
+    Say("done");
+    return 0;
+}
+
+// The environment of a child copy, with the sandbox's places.
+QProcessEnvironment ChildEnvironment(const ProgramSandbox& sandbox) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("TMPDIR", QString::fromStdString(sandbox.Temp()));
+    environment.insert("XDG_CONFIG_HOME", QString::fromStdString(sandbox.Tree().Path("config")));
+    environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(sandbox.Tree().Path("runtime")));
+    return environment;
+}
+
 void WaitForLine(QProcess& child, const QByteArray& text, QByteArray& output) {
     while (!output.contains(text) && child.waitForReadyRead(60000)) output += child.readAllStandardOutput();
 }
@@ -91,11 +114,7 @@ private slots:
         sandbox.WriteHive(kConfirmedAutomatic + kTotalThatCannotBeRead.toStdString());
         sandbox.Tree().File("tmp/first", "x");
         QProcess first;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("TMPDIR", QString::fromStdString(sandbox.Temp()));
-        environment.insert("XDG_CONFIG_HOME", QString::fromStdString(sandbox.Tree().Path("config")));
-        environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(sandbox.Tree().Path("runtime")));
-        first.setProcessEnvironment(environment);
+        first.setProcessEnvironment(ChildEnvironment(sandbox));
         first.start(QCoreApplication::applicationFilePath(), {"--child-first-copy"});
         QByteArray output;
         WaitForLine(first, "\n", output);
@@ -113,6 +132,20 @@ private slots:
         QCOMPARE(output + first.readAllStandardOutput(), ("message " + kTotalNotRead + "\ndone\n").toUtf8());
         QCOMPARE(HiveInteger(sandbox.Hive(), "DeletedFiles").value_or(-1), 1);
         QCOMPARE(HiveInteger(sandbox.Hive(), "DeletedDirectories").value_or(-1), 2);
+    }
+
+    // After the application was told to quit, a clearing still ends, and the
+    // totals step's message from the worker thread is still shown.
+    void aQuitBeforeTheClearingStillShowsItsMessages() {
+        ProgramSandbox sandbox(VELLIMOR_BINARY);
+        sandbox.WriteHive(kTotalThatCannotBeRead.toStdString());
+        sandbox.Tree().File("tmp/a", "x");
+        QProcess child;
+        child.setProcessEnvironment(ChildEnvironment(sandbox));
+        child.start(QCoreApplication::applicationFilePath(), {"--child-quit-before-clearing"});
+        QVERIFY2(child.waitForFinished(60000), "the clearing did not end");
+        QCOMPARE(child.readAllStandardOutput(), ("message " + kTotalNotRead + "\ndone\n").toUtf8());
+        QCOMPARE(HiveInteger(sandbox.Hive(), "DeletedFiles").value_or(-1), 1);
     }
 
     void brokenFileIsNamedInTheWindowsLanguage_data() {
@@ -134,6 +167,7 @@ private slots:
 
 int main(int argc, char* argv[]) {
     if (argc > 1 && QByteArray(argv[1]) == "--child-first-copy") return FirstCopyChild(argc, argv);
+    if (argc > 1 && QByteArray(argv[1]) == "--child-quit-before-clearing") return QuitBeforeClearingChild(argc, argv);
     QApplication application(argc, argv);
     TformmaintotalsTest test;
     QTEST_SET_MAIN_SOURCE_PATH
