@@ -15,6 +15,7 @@
 #include "mainwindow/Programidentity.h"
 #include "mainwindow/Summaryline.h"
 #include "platform/Showmessage.h"
+#include "platform/Threadpriority.h"
 #include "mainwindow/Clearingengine.h"
 #include "platform/deletion/Filedeleter.h"
 #include "settings/Refusalreport.h"
@@ -178,6 +179,7 @@ void TFormMain::RunWork(const std::function<void()>& work) {
     std::thread worker;
     try {
         worker = std::thread([&] {
+            platform::LowerThreadPriority();  // the window comes first
             guarded();
             done = true;
             QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);

@@ -8,10 +8,12 @@
 #include <QProgressBar>
 #include <QSignalSpy>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
 
@@ -109,6 +111,22 @@ private slots:
         f.Window->ClearListedFiles();
         QVERIFY(!everShown);
         QCOMPARE(f.Status(), QStringLiteral("Deleted: 10 files, 2 directories"));
+    }
+
+    // The work runs below the window's thread, so that the window keeps
+    // answering while the work competes for a processor.
+    void theWorkGivesWayToTheWindow() {
+        MainWindowFixture f;
+        MakeTree(f.Temp, "", 2, 4);
+        f.Window->RefreshFileList();
+        std::atomic<int> workNice{-100};
+        ClearingEngine::SetBeforeEachFile([&] { workNice = getpriority(PRIO_PROCESS, gettid()); });
+        f.Window->ClearListedFiles();
+        ClearingEngine::SetBeforeEachFile({});
+        const int windowNice = getpriority(PRIO_PROCESS, gettid());
+        QVERIFY2(workNice > windowNice || windowNice == 19,
+                 qPrintable(QStringLiteral("work %1, window %2").arg(workNice.load()).arg(windowNice)));
+        QCOMPARE(f.Status(), QStringLiteral("Deleted: 4 files, 2 directories"));
     }
 
     // The countdown runs on its fast timer and the button offers to stop it;
