@@ -38,16 +38,20 @@ int main(int argc, char** argv) {
     for (int i = 0; i < rounds; ++i) {
         QElapsedTimer timer;
         timer.start();
-        gap.Start();
         window.RefreshFileList();
         const qint64 listed = timer.nsecsElapsed();
-        gap.Stop();
-        longestGaps.push_back(gap.Longest());
         view->viewport()->repaint();
         const qint64 painted = timer.nsecsElapsed();
         ours.push_back(listed / 1e9);
         toPaint.push_back((painted - listed) / 1e9);
         reference.push_back(bench::Seconds([&] { bench::RunShell(find); }));
+        // The gaps in a refresh of their own: the ticker keeps the window's
+        // thread busy all along, which a window waiting for its user is not,
+        // and it would slow the work it watches.
+        gap.Start();
+        window.RefreshFileList();
+        gap.Stop();
+        longestGaps.push_back(gap.Longest());
         gap.MeasureIdle(listed / 1000000);
         idleGaps.push_back(gap.Longest());
     }
