@@ -3,7 +3,6 @@
 // the time from the end of the walk to the first paint, and the memory the
 // list costs per path, and the longest time the window's thread went without
 // handling its events during a refresh (a zero-interval timer's longest gap).
-#include <QApplication>
 #include <QElapsedTimer>
 #include <QListView>
 
@@ -12,23 +11,18 @@
 
 #include "Benchtree.h"
 #include "Eventgap.h"
+#include "Offscreenwindow.h"
 #include "mainwindow/Tformmain.h"
 #include "ui_Tformmain.h"
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
     const int rounds = argc > 1 ? std::atoi(argv[1]) : 5;
     const std::string work = bench::WorkDirectory("refresh");
     const std::string tree = work + "/tree";
     bench::BuildTree(tree, 1000000, 20000);
-    qputenv("TMPDIR", QByteArray::fromStdString(tree));
-    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(work + "/config"));
 
-    QApplication application(argc, argv);
-    TFormMain window;
-    window.TimerStartup.stop();
-    window.show();
-    QApplication::processEvents();
+    bench::OffscreenWindow offscreen(argc, argv, tree, work + "/config");
+    TFormMain& window = offscreen.Window;
     QListView* view = window.Components().lb1;
 
     const std::string find = "find '" + tree + "' -type f -printf '%s %p\\n' >/dev/null";

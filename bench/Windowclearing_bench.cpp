@@ -4,27 +4,19 @@
 // zero-interval timer's longest gap) against the same loop's longest gap while
 // idle for as long, and the clearing's time against `rm -rf` on an identical
 // tree.
-#include <QApplication>
 
 #include <cstdio>
 
 #include "Benchtree.h"
 #include "Eventgap.h"
-#include "mainwindow/Tformmain.h"
+#include "Offscreenwindow.h"
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
     const int rounds = argc > 1 ? std::atoi(argv[1]) : 3;
     const std::string work = bench::WorkDirectory("windowclearing");
     const std::string mine = work + "/ours", theirs = work + "/rm";
-    qputenv("TMPDIR", QByteArray::fromStdString(mine));
-    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(work + "/config"));
-
-    QApplication application(argc, argv);
-    TFormMain window;
-    window.TimerStartup.stop();
-    window.show();
-    QApplication::processEvents();
+    bench::OffscreenWindow offscreen(argc, argv, mine, work + "/config");
+    TFormMain& window = offscreen.Window;
 
     bench::EventGap gap;
     std::vector<double> ours, reference, longestGaps, idleGaps;
