@@ -29,9 +29,10 @@ class FileCollector : public platform::WalkVisitor {
 public:
     FileCollector(PathList& files, SizeList* sizes, std::string mask)
         : Files(files), FileSizes(sizes), Filter(std::move(mask)) {}
-    void File(std::string_view directory, std::string_view name, std::int64_t size) override {
+    void File(std::string_view directory, std::string_view name, std::int64_t size,
+              platform::FileIdentity identity) override {
         if (!Filter.Matches(name)) return;
-        Files.Add(directory, name);
+        Files.Add(directory, name, identity);
         if (FileSizes) FileSizes->push_back(size);
     }
 

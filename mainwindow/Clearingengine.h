@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "filesystem/Pathlist.h"
+#include "mainwindow/Keptfiles.h"
 
 class TFunctions;
 class TRegistryWrapper;
@@ -56,6 +57,8 @@ public:
     // Whether this clearing kept something because nothing here could tell
     // whether a program uses it.
     bool Undecided() const;
+    // What the last clearing kept and why, to be found again in the next listing.
+    const KeptFiles& Kept() const { return LastKept; }
     // Ends a clearing: the next one reads afresh what is in use.
     void EndClearing();
 
@@ -78,4 +81,5 @@ private:
     std::unique_ptr<platform::TempDirectoryScope> Directory;
     std::unique_ptr<platform::DeletionControl> DeletionProgress;
     std::unique_ptr<platform::FileDeleter> ClearingDeleter;  // lives for one clearing
+    KeptFiles LastKept;
 };

@@ -28,7 +28,7 @@
 namespace platform {
 
 void WalkVisitor::Subdirectory(std::string_view, std::string_view) {}
-void WalkVisitor::File(std::string_view, std::string_view, std::int64_t) {}
+void WalkVisitor::File(std::string_view, std::string_view, std::int64_t, FileIdentity) {}
 
 namespace {
 
@@ -60,18 +60,20 @@ struct Frame {
     std::size_t NextSubdirectory = 0;
     std::string FileNames;  // each name followed by a NUL, which no name holds
     std::vector<std::int64_t> FileSizes;
+    std::vector<FileIdentity> FileIdentities;
 
-    void AddFile(std::string_view name, std::int64_t size) {
+    void AddFile(std::string_view name, std::int64_t size, FileIdentity identity) {
         FileNames.append(name);
         FileNames.push_back('\0');
         FileSizes.push_back(size);
+        FileIdentities.push_back(identity);
     }
 
     void ReportFiles(WalkVisitor& visitor) const {
         const char* name = FileNames.data();
-        for (std::int64_t size : FileSizes) {
+        for (std::size_t i = 0; i < FileSizes.size(); ++i) {
             const std::string_view view(name);
-            visitor.File(Path, view, size);
+            visitor.File(Path, view, FileSizes[i], FileIdentities[i]);
             name += view.size() + 1;
         }
     }
@@ -178,7 +180,7 @@ private:
         if (type != DT_UNKNOWN && type != DT_DIR) {
             if (!options.Files) return;
             if (!options.Sizes && !options.Scope) {
-                frame.AddFile(name, -1);
+                frame.AddFile(name, -1, {});
                 return;
             }
         }
@@ -190,7 +192,8 @@ private:
         if (S_ISDIR(st.st_mode))
             frame.Subdirectories.push_back({name, st.st_ino, users});
         else if (users && options.Files)
-            frame.AddFile(name, options.Sizes ? static_cast<std::int64_t>(st.st_size) : -1);
+            frame.AddFile(name, options.Sizes ? static_cast<std::int64_t>(st.st_size) : -1,
+                          {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)});
     }
 
     bool MayEnter(const char* name, bool topLevel, const struct stat& st, std::uint64_t mountId) const {
@@ -246,11 +249,12 @@ public:
         Data.append(name).push_back('\0');
     }
 
-    void File(std::string_view directory, std::string_view name, std::int64_t size) override {
+    void File(std::string_view directory, std::string_view name, std::int64_t size, FileIdentity identity) override {
         SetDirectory(directory);
         Data.push_back(FileRecord);
         Data.append(name).push_back('\0');
         Data.append(reinterpret_cast<const char*>(&size), sizeof size);
+        Data.append(reinterpret_cast<const char*>(&identity), sizeof identity);
     }
 
     void Replay(WalkVisitor& visitor) const {
@@ -265,9 +269,12 @@ public:
                 visitor.Subdirectory(directory, text);
             } else {
                 std::int64_t size;
+                FileIdentity identity;
                 std::memcpy(&size, Data.data() + at, sizeof size);
                 at += sizeof size;
-                visitor.File(directory, text, size);
+                std::memcpy(&identity, Data.data() + at, sizeof identity);
+                at += sizeof identity;
+                visitor.File(directory, text, size, identity);
             }
         }
     }

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/Fileidentity.h"
+
 namespace platform {
 
 // Receives what a walk finds. `directory` is always the walked directory's
@@ -17,8 +19,10 @@ public:
     virtual void Subdirectory(std::string_view directory, std::string_view name);
     // Anything that is not a directory, symbolic links included. A directory's
     // entries are reported after everything below its subdirectories.
-    // `size` is the entry's own size, or -1 when sizes were not asked for.
-    virtual void File(std::string_view directory, std::string_view name, std::int64_t size);
+    // `size` is the entry's own size, or -1 when sizes were not asked for;
+    // `identity` is what the walk saw under the name, unknown when it looked
+    // at nothing but the directory entry.
+    virtual void File(std::string_view directory, std::string_view name, std::int64_t size, FileIdentity identity);
 };
 
 class TempDirectoryScope;

@@ -42,7 +42,7 @@ public:
     void Subdirectory(std::string_view directory, std::string_view name) override {
         Seen.push_back("directory " + std::string(directory) + std::string(name));
     }
-    void File(std::string_view directory, std::string_view name, std::int64_t size) override {
+    void File(std::string_view directory, std::string_view name, std::int64_t size, platform::FileIdentity) override {
         Seen.push_back(std::string(directory) + std::string(name) + " " + std::to_string(size));
     }
     std::vector<std::string> Seen;
