@@ -11,6 +11,7 @@
 #include "Benchtree.h"
 #include "filesystem/Tfunctions.h"
 #include "mainwindow/Clearingengine.h"
+#include "platform/deletion/Filedeleter.h"
 #include "mainwindow/Programidentity.h"
 #include "settings/Tregistrywrapper.h"
 
@@ -39,11 +40,10 @@ Phases Clear(const std::string& tree, const std::string& config, bool& complete)
     std::size_t left = 0;
     Phases phases;
     phases.Files = bench::Seconds([&] {
-        std::vector<std::string> paths;
-        paths.reserve(files.Count());
-        for (std::size_t i = 0; i < files.Count(); ++i) paths.push_back(files[i]);
-        const std::vector<bool> gone = engine.DeleteFiles(paths);  // the in-use scan included
-        deleted = static_cast<qint32>(std::count(gone.begin(), gone.end(), true));
+        const auto outcomes = engine.DeleteFiles(files);  // the in-use scan included
+        deleted = static_cast<qint32>(std::count_if(outcomes.begin(), outcomes.end(), [](const auto& outcome) {
+            return outcome.Result == platform::FileOutcome::Removed;
+        }));
     });
     phases.Directories = bench::Seconds([&] {
         removed = engine.RemoveEmptyDirectories({root});

@@ -73,8 +73,19 @@ platform::FileDeleter& ClearingEngine::Deleter() {
     return *ClearingDeleter;
 }
 
-std::vector<bool> ClearingEngine::DeleteFiles(const std::vector<std::string>& paths) {
-    return Deleter().DeleteListedFiles(paths);
+std::vector<platform::FileOutcome> ClearingEngine::DeleteFiles(const PathList& listed) {
+    const std::vector<std::string> paths = Paths(listed);
+    std::vector<platform::FileIdentity> identities(listed.Count());
+    for (std::size_t i = 0; i < listed.Count(); ++i) identities[i] = listed.Identity(i);
+    platform::FileDeleter& deleter = Deleter();
+    std::vector<platform::FileOutcome> outcomes =
+        deleter.ClearListedFiles(std::vector<std::string_view>(paths.begin(), paths.end()), identities);
+    LastKept = KeptFiles();
+    for (const platform::FileOutcome& outcome : outcomes)
+        if (outcome.Result == platform::FileOutcome::Kept) LastKept.Add(outcome.Stays, outcome.Why);
+    for (auto& [pid, name] : deleter.HolderNames()) LastKept.NameHolder(pid, std::move(name));
+    LastKept.Finish();
+    return outcomes;
 }
 
 bool ClearingEngine::DeleteFile(std::string_view path) {

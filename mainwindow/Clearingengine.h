@@ -15,6 +15,7 @@ class TFunctions;
 class TRegistryWrapper;
 namespace platform {
 class FileDeleter;
+struct FileOutcome;
 struct DeletionControl;
 class TempDirectoryScope;
 }  // namespace platform
@@ -46,10 +47,12 @@ public:
     // order: a subdirectory's files before its parent's own.
     void ListFiles(const std::string& root, PathList& files, SizeList& sizes) const;
 
-    // Deletes the listed files; the results in list order are those of
-    // deleting them one after the other. Which files are in use is read once
-    // per clearing, before its first deletion.
-    std::vector<bool> DeleteFiles(const std::vector<std::string>& paths);
+    // Deletes the listed files, each only while its name still stands for the
+    // file that was listed; the outcomes in list order are those of deleting
+    // them one after the other, and only those this clearing unlinked count
+    // as removed. Which files are in use is read once per clearing, before its
+    // first deletion. What was kept, and why, is in Kept() afterwards.
+    std::vector<platform::FileOutcome> DeleteFiles(const PathList& listed);
     bool DeleteFile(std::string_view path);
     // Removes the directories below the roots that became empty, each after
     // every directory below it; how many went.

@@ -18,8 +18,9 @@ void KeptFiles::Finish() {
 }
 
 platform::KeptFile KeptFiles::Find(platform::FileIdentity identity) const {
-    const auto at = std::lower_bound(Entries.begin(), Entries.end(), identity,
-                                     [](const auto& entry, const platform::FileIdentity& id) { return entry.first < id; });
+    const auto at =
+        std::lower_bound(Entries.begin(), Entries.end(), identity,
+                         [](const auto& entry, const platform::FileIdentity& id) { return entry.first < id; });
     return at != Entries.end() && at->first == identity ? at->second : platform::KeptFile{};
 }
 

@@ -44,21 +44,20 @@ void TFormMain::ClearListedFiles() {
         // Everything that grows with the list or waits on the disk, the totals'
         // lock and writes included, stays off the window's thread.
         RunWork([&] {
-            std::vector<std::string> paths;
-            paths.reserve(listed.Count());
-            for (std::size_t i = 0; i < listed.Count(); ++i) paths.push_back(listed[i]);
             // The same results as deleting one path after the other in list order.
             WorkPhase = Phase::DeletingFiles;
-            const std::vector<bool> gone = Clearing->DeleteFiles(paths);
+            const std::vector<platform::FileOutcome> outcomes = Clearing->DeleteFiles(listed);
             WorkPhase = Phase::RemovingDirectories;
             removedDirectories = Clearing->RemoveEmptyDirectories(roots);
             undecided = Clearing->Undecided();
             Clearing->EndClearing();
-            for (std::size_t i = 0; i < paths.size(); ++i) {
-                if (gone[i])
+            // Only what this clearing unlinked counts; a file that someone else
+            // deleted meanwhile leaves the list all the same.
+            for (std::size_t i = 0; i < outcomes.size(); ++i) {
+                if (outcomes[i].Result == platform::FileOutcome::Removed)
                     ++deletedFiles;
-                else
-                    remaining.Add(paths[i]);
+                else if (outcomes[i].Result == platform::FileOutcome::Kept)
+                    remaining.Add(listed[i], listed.Identity(i));
             }
             ClearingEngine::AddToTotals(*Registry, deletedFiles, removedDirectories);
         });

@@ -5,8 +5,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace platform {
@@ -39,6 +42,46 @@ DirectoryChain::Resolved DirectoryChain::Resolve(std::string_view relative) {
     });
     if (!failed) result.Fd = DeepestFd();
     return result;
+}
+
+namespace {
+
+// How many deletions in one directory rest on one confirmation that it is still below the root.
+constexpr std::size_t UsesPerConfirmation = 64;
+
+// `relative` opened from the root afresh, never through a link, onto another
+// mount or out of the root: in one call where the kernel resolves it so, else
+// one component at a time.
+int OpenFromRoot(int rootFd, std::string_view relative) {
+    if (relative.size() < PATH_MAX) {
+        open_how how{};
+        how.flags = DirectoryFlags;
+        how.resolve = RESOLVE_BENEATH | RESOLVE_NO_XDEV | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+        const long fd = syscall(SYS_openat2, rootFd, std::string(relative).c_str(), &how, sizeof how);
+        if (fd >= 0 || errno != ENOSYS) return static_cast<int>(fd);
+    }
+    Descriptor current(fcntl(rootFd, F_DUPFD_CLOEXEC, 0));
+    ForEachComponent(relative, [&](std::string_view name) {
+        current.Reset(OpenSubdirectory(current.Get(), std::string(name).c_str()));
+        return current.Valid();
+    });
+    return current.Release();
+}
+
+}  // namespace
+
+bool DirectoryChain::StillBelow(std::string_view relative, int fd) {
+    if (relative.empty()) return true;  // the root itself
+    if (fd == ConfirmedFd && relative == Confirmed && ++ConfirmedUses < UsesPerConfirmation) return true;
+    const Descriptor again(OpenFromRoot(RootFd, relative));
+    struct stat found {
+    }, held{};
+    const bool below = again.Valid() && fstat(again.Get(), &found) == 0 && fstat(fd, &held) == 0
+                       && found.st_dev == held.st_dev && found.st_ino == held.st_ino;
+    Confirmed = below ? std::string(relative) : std::string();
+    ConfirmedFd = below ? fd : -1;
+    ConfirmedUses = 0;
+    return below;
 }
 
 std::size_t DirectoryChain::CommonDepth(std::string_view relative) const {

@@ -67,7 +67,7 @@ std::size_t RemovalSchedule::Next(std::size_t finished) {
 }  // namespace
 
 std::vector<bool> FileDeleter::RemoveDirectories(const std::vector<std::string_view>& paths) {
-    TakeSnapshotOnce();
+    TakeSnapshot();
     std::vector<char> removed(paths.size(), 0);
     const auto tryOne = [&](DirectoryChain& chain, std::size_t i) {
         try {

@@ -8,7 +8,9 @@
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <mutex>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -63,6 +65,43 @@ bool IsEmptyDirectory(int parentFd, const std::string& name) {
     return empty;
 }
 
+bool SameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+bool IsListedFile(const struct stat& status, FileIdentity listed) {
+    return !listed.Known() || (status.st_dev == listed.Device && status.st_ino == listed.Inode);
+}
+
+FileIdentity IdentityOf(const struct stat& status) {
+    return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
+}
+
+FileOutcome KeptAs(KeptReason reason, FileIdentity stays = {}, std::int32_t pid = 0) {
+    return {FileOutcome::Kept, {reason, pid}, stays};
+}
+
+// Immutable or append-only, the file itself or the directory that holds it.
+bool IsProtected(int fd) {
+    int flags = 0;
+    return fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & (FS_IMMUTABLE_FL | FS_APPEND_FL));
+}
+
+// Why a lookup that failed for another reason than absence keeps the entry.
+KeptReason LookupFailure(int error) {
+    switch (error) {
+        case EACCES:
+        case EPERM:
+            return KeptReason::NoPermission;
+        case ELOOP:
+        case EXDEV:
+        case ENOTDIR:
+            return KeptReason::Changed;  // the way to it now leads through a link or onto another mount
+        default:
+            return KeptReason::Undecided;
+    }
+}
+
 }  // namespace
 
 FileDeleter::FileDeleter(const TempDirectoryScope& scope)
@@ -103,12 +142,12 @@ bool FileDeleter::FileExists(std::string_view path) {
 
 bool FileDeleter::DeleteFile(std::string_view path) {
     TakeSnapshotOnce();
-    return Delete(Chain, path, false) == Outcome::Removed;
+    return Delete(Chain, path, {}, false).Result == FileOutcome::Removed;
 }
 
 bool FileDeleter::DeleteListedFile(std::string_view path) {
     TakeSnapshotOnce();
-    return Delete(Chain, path, true) != Outcome::Kept;
+    return Delete(Chain, path, {}, true).Result != FileOutcome::Kept;
 }
 
 bool FileDeleter::DirectoryExists(std::string_view path) {
@@ -131,11 +170,11 @@ bool FileDeleter::Remove(DirectoryChain& chain, std::string_view path) {
     struct stat status {};
     const Lookup found = Find(chain, *listed, name, status);
     if (found.Result != Lookup::Found || !S_ISDIR(status.st_mode) || !IsUsers(*listed, status, found)) return false;
-    if (!InUse->Available()) {
-        ++UndecidedCount;  // without /proc nothing tells whether a process works in the directory
+    if (!InUse->Complete()) {
+        ++UndecidedCount;  // without all of /proc nothing tells whether a process works in the directory
         return false;
     }
-    if (InUse->HoldsDirectory(status)) return false;
+    if (InUse->HoldsDirectory(status) || !chain.StillBelow(listed->Parent, found.ParentFd)) return false;
     if (unlinkat(found.ParentFd, name.c_str(), AT_REMOVEDIR) == 0) return true;
     // As for files: an emptied directory inside the user's own read-only
     // directory goes once that directory has owner write permission.
@@ -153,39 +192,97 @@ FileDeleter::Lookup FileDeleter::Find(DirectoryChain& chain, const ListedPath& l
         std::uint64_t mountId = 0;
         if (parent.Fd >= 0 && LookAt(parent.Fd, name.c_str(), status, mountId))
             return {Lookup::Found, parent.Fd, mountId};
-        const bool absent = parent.Fd >= 0 ? errno == ENOENT : parent.Absent;
-        if (!absent) return {Lookup::Unknown, -1};
+        const int error = errno;
+        const bool absent = parent.Fd >= 0 ? error == ENOENT : parent.Absent;
+        if (!absent) return {Lookup::Unknown, -1, 0, error};
         if (!again) return {Lookup::Absent, -1};
         chain.Release();
     }
 }
 
 // A directory in the way counts as no file, as the clearing treats it as gone.
-FileDeleter::Outcome FileDeleter::Delete(DirectoryChain& chain, std::string_view path, bool retryWritable) {
+FileOutcome FileDeleter::Delete(DirectoryChain& chain, std::string_view path, FileIdentity listedFile,
+                                bool retryWritable) {
     const auto listed = SplitListedPath(TempDirectory, path);
-    if (!listed || listed->Name.empty()) return Outcome::Kept;
+    if (!listed || listed->Name.empty()) return KeptAs(KeptReason::NoPermission);
     const std::string name(listed->Name);
     struct stat status {};
     const Lookup found = Find(chain, *listed, name, status);
-    if (found.Result != Lookup::Found) return found.Result == Lookup::Absent ? Outcome::Absent : Outcome::Kept;
-    if (S_ISDIR(status.st_mode)) return Outcome::Absent;
-    if (!IsUsers(*listed, status, found)) return Outcome::Kept;
+    if (found.Result == Lookup::Absent) return {FileOutcome::Absent, {}, {}};
+    if (found.Result == Lookup::Unknown) return KeptAs(LookupFailure(found.Error));
+    if (S_ISDIR(status.st_mode)) return {FileOutcome::Absent, {}, {}};
+    // Saved over, renamed over or replaced since the listing: that file was never listed.
+    if (!IsListedFile(status, listedFile)) return KeptAs(KeptReason::Changed, IdentityOf(status));
+    if (!IsUsers(*listed, status, found)) return KeptAs(KeptReason::NoPermission, IdentityOf(status));
     const InUseCheck check(found.ParentFd, name, status, *InUse, std::string(path));
     if (check.Result() == InUseCheck::Verdict::Undecided) ++UndecidedCount;
-    if (!check.StillFree()) return Outcome::Kept;
-    if (unlinkat(found.ParentFd, name.c_str(), 0) == 0) return Outcome::Removed;
+    if (!check.StillFree()) {
+        const KeptFile why =
+            check.Result() == InUseCheck::Verdict::Free ? KeptFile{KeptReason::InUseUnseen, 0} : check.Reason();
+        NoteHolder(why.Pid);
+        return KeptAs(why.Reason, IdentityOf(status), why.Pid);
+    }
+    // The directory may have been moved out of the temporary directory meanwhile.
+    if (!chain.StillBelow(listed->Parent, found.ParentFd)) return KeptAs(KeptReason::Changed);
+    return Unlink(found, name, status, retryWritable);
+}
+
+// Just before the unlink the name must still stand for the file that was
+// looked at, or another file saved there meanwhile would go in its place.
+FileOutcome FileDeleter::Unlink(const Lookup& found, const std::string& name, const struct stat& status,
+                                bool retryWritable) {
+    struct stat now {};
+    std::uint64_t mountId = 0;
+    if (!LookAt(found.ParentFd, name.c_str(), now, mountId))
+        return errno == ENOENT ? FileOutcome{FileOutcome::Absent, {}, {}}
+                               : KeptAs(LookupFailure(errno), IdentityOf(status));
+    if (!SameFile(now, status)) return KeptAs(KeptReason::Changed, IdentityOf(now));
+    if (unlinkat(found.ParentFd, name.c_str(), 0) == 0) return {FileOutcome::Removed, {}, {}};
     const int error = errno;
-    if (error == ENOENT) return Outcome::Absent;
+    if (error == ENOENT) return {FileOutcome::Absent, {}, {}};
     // Only a directory that lacks write permission warrants a second attempt,
     // never an immutable or append-only file (EPERM).
-    const bool removed = retryWritable && error == EACCES && RetryWithOwnerWrite(found.ParentFd, RootFd, [&] {
-                             return unlinkat(found.ParentFd, name.c_str(), 0) == 0;
-                         });
-    return removed ? Outcome::Removed : Outcome::Kept;
+    if (retryWritable && error == EACCES
+        && RetryWithOwnerWrite(found.ParentFd, RootFd, [&] { return unlinkat(found.ParentFd, name.c_str(), 0) == 0; }))
+        return {FileOutcome::Removed, {}, {}};
+    if (error == EROFS) return KeptAs(KeptReason::ReadOnlyFileSystem, IdentityOf(status));
+    if (error == EPERM) {
+        const Descriptor file(S_ISREG(status.st_mode) || S_ISDIR(status.st_mode)
+                                  ? openat(found.ParentFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)
+                                  : -1);
+        if (IsProtected(file.Get()) || IsProtected(found.ParentFd))
+            return KeptAs(KeptReason::Protected, IdentityOf(status));
+    }
+    return KeptAs(KeptReason::NoPermission, IdentityOf(status));
+}
+
+void FileDeleter::NoteHolder(std::int32_t pid) {
+    if (pid <= 0) return;
+    const std::lock_guard lock(HoldersMutex);
+    if (Holders.count(pid)) return;
+    std::string name;
+    const Descriptor comm(open(("/proc/" + std::to_string(pid) + "/comm").c_str(), O_RDONLY | O_CLOEXEC));
+    char buffer[64];
+    const ssize_t got = comm.Valid() ? read(comm.Get(), buffer, sizeof buffer) : -1;
+    if (got > 0) name.assign(buffer, static_cast<std::size_t>(got));
+    if (!name.empty() && name.back() == '\n') name.pop_back();
+    Holders.emplace(pid, std::move(name));
+}
+
+std::map<std::int32_t, std::string> FileDeleter::HolderNames() const {
+    const std::lock_guard lock(HoldersMutex);
+    return Holders;
 }
 
 void FileDeleter::TakeSnapshotOnce() {
-    if (!InUse) InUse = InUseSnapshot::Take();
+    if (!InUse) TakeSnapshot();
+}
+
+// The chain's descriptors go first, so that a low descriptor limit still
+// leaves enough to read /proc whole.
+void FileDeleter::TakeSnapshot() {
+    Chain.Release();
+    InUse = InUseSnapshot::Take();
 }
 
 }  // namespace platform

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "platform/Fileidentity.h"
 #include "platform/deletion/Directorychain.h"
+#include "platform/deletion/Keptreason.h"
 #include "platform/inuse/Inusesnapshot.h"
 #include "platform/deletion/Listedpath.h"
 #include "platform/walk/Tempdirectoryscope.h"
@@ -8,7 +10,9 @@
 #include <cstdint>
 #include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,6 +27,18 @@ struct DeletionControl {
     std::atomic<bool> Cancelled{false};
     // Runs before each file's deletion, on the deleting thread (tests slow the clearing with it).
     std::function<void()> BeforeEachFile;
+};
+
+// What became of one listed file.
+struct FileOutcome {
+    enum Kind : std::uint8_t {
+        Removed,  // this clearing unlinked it
+        Absent,   // gone already (another program deleted it); not counted as deleted
+        Kept,
+    };
+    Kind Result = Kept;
+    KeptFile Why;        // when kept
+    FileIdentity Stays;  // when kept: what the name stands for now, unknown when nothing could be looked at
 };
 
 // What deleting a listed file and removing an emptied directory mean on Linux.
@@ -69,6 +85,11 @@ public:
     // the results, in list order, are those of deleting the paths one by one.
     std::vector<bool> DeleteListedFiles(const std::vector<std::string_view>& paths);
     std::vector<bool> DeleteListedFiles(const std::vector<std::string>& paths);
+    // The same, deleting each name only while it stands for the file the
+    // listing saw (`identities`, one per path; an unknown one is not checked),
+    // and telling what became of each and why a kept one stayed.
+    std::vector<FileOutcome> ClearListedFiles(const std::vector<std::string_view>& paths,
+                                              const std::vector<FileIdentity>& identities);
     // DeleteListedFiles counts each file it is done with in `control`, and
     // once it is cancelled deletes no further file (those count as kept).
     // The control must outlive the deletions.
@@ -91,19 +112,26 @@ public:
     // How many entries stayed because nothing here could tell whether they
     // are in use: neither a lease nor /proc for a file, no /proc for a directory.
     std::size_t Undecided() const { return UndecidedCount; }
+    // The names of the processes that kept reasons name, as /proc gave them
+    // while the processes ran.
+    std::map<std::int32_t, std::string> HolderNames() const;
 
 private:
-    enum class Outcome { Removed, Absent, Kept };
     struct Lookup {
         enum State { Found, Absent, Unknown } Result;
         int ParentFd;
         std::uint64_t MountId = 0;
+        int Error = 0;  // when Unknown
     };
     Lookup Find(DirectoryChain& chain, const ListedPath& listed, const std::string& name, struct stat& status);
     bool IsUsers(const ListedPath& listed, const struct stat& status, const Lookup& found) const;
-    Outcome Delete(DirectoryChain& chain, std::string_view path, bool retryWritable);
+    FileOutcome Delete(DirectoryChain& chain, std::string_view path, FileIdentity listed, bool retryWritable);
+    FileOutcome Unlink(const Lookup& found, const std::string& name, const struct stat& status, bool retryWritable);
     bool Remove(DirectoryChain& chain, std::string_view path);
     void TakeSnapshotOnce();
+    // A snapshot of its own for the emptied directories: the files may have taken long.
+    void TakeSnapshot();
+    void NoteHolder(std::int32_t pid);
     std::size_t ThreadsFor(std::size_t tasks) const;
     // Runs `work` on `threads` threads at once (this one included), each with a chain of its own.
     void RunOnThreads(std::size_t threads, const std::function<void(DirectoryChain&)>& work);
@@ -117,6 +145,8 @@ private:
     std::optional<InUseSnapshot> InUse;
     std::atomic<std::size_t> UndecidedCount{0};
     DeletionControl* Control = nullptr;
+    mutable std::mutex HoldersMutex;
+    std::map<std::int32_t, std::string> Holders;
 };
 
 }  // namespace platform

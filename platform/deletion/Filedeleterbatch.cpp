@@ -40,8 +40,16 @@ std::vector<std::size_t> ChunkStarts(const std::vector<std::string_view>& paths)
 }  // namespace
 
 std::vector<bool> FileDeleter::DeleteListedFiles(const std::vector<std::string_view>& paths) {
+    const std::vector<FileOutcome> outcomes = ClearListedFiles(paths, {});
+    std::vector<bool> gone(paths.size());
+    for (std::size_t i = 0; i < paths.size(); ++i) gone[i] = outcomes[i].Result != FileOutcome::Kept;
+    return gone;
+}
+
+std::vector<FileOutcome> FileDeleter::ClearListedFiles(const std::vector<std::string_view>& paths,
+                                                       const std::vector<FileIdentity>& identities) {
     TakeSnapshotOnce();
-    std::vector<char> gone(paths.size(), 0);
+    std::vector<FileOutcome> outcomes(paths.size(), {FileOutcome::Kept, {KeptReason::Stopped, 0}, {}});
     const std::vector<std::size_t> starts = ChunkStarts(paths);
     const std::size_t chunks = starts.size() - 1;
     std::atomic<std::size_t> next{0};
@@ -53,14 +61,14 @@ std::vector<bool> FileDeleter::DeleteListedFiles(const std::vector<std::string_v
                 if (Control && Control->Cancelled) return;  // the rest stay, as kept
                 try {
                     if (Control && Control->BeforeEachFile) Control->BeforeEachFile();
-                    gone[i] = Delete(chain, paths[i], true) != Outcome::Kept;
+                    outcomes[i] = Delete(chain, paths[i], i < identities.size() ? identities[i] : FileIdentity{}, true);
                 } catch (const std::bad_alloc&) {
-                    // counts as not deleted
+                    outcomes[i] = {FileOutcome::Kept, {KeptReason::Undecided, 0}, {}};  // counts as not deleted
                 }
                 if (Control) ++Control->FilesDone;
             }
     });
-    return std::vector<bool>(gone.begin(), gone.end());
+    return outcomes;
 }
 
 std::vector<bool> FileDeleter::DeleteListedFiles(const std::vector<std::string>& paths) {

@@ -41,17 +41,25 @@ std::chrono::milliseconds Backoff(int attempt) {
 
 InUseCheck::InUseCheck(int directoryFd, const std::string& name, const struct stat& status,
                        const InUseSnapshot& snapshot, const std::string& fullPath) {
-    if (S_ISFIFO(status.st_mode) || S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode) || snapshot.Contains(status))
-        Decided = Verdict::InUse;
+    if (S_ISFIFO(status.st_mode) || S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode))
+        Decided = Keep(KeptReason::Special);
+    else if (snapshot.Contains(status))
+        Decided =
+            S_ISSOCK(status.st_mode) ? Keep(KeptReason::Socket) : Keep(KeptReason::InUse, snapshot.Holder(status));
     else if (S_ISREG(status.st_mode))
-        Decided = CheckRegularFile(directoryFd, name, snapshot);
+        Decided = CheckRegularFile(directoryFd, name, status, snapshot);
     else if (S_ISSOCK(status.st_mode))
-        Decided = IsStaleSocket(directoryFd, name, fullPath) ? Verdict::Free : Verdict::InUse;
+        Decided = IsStaleSocket(directoryFd, name, fullPath) ? Verdict::Free : Keep(KeptReason::Socket);
     else
         Decided = Verdict::Free;  // a link goes itself; nothing can hold it
 }
 
-InUseCheck::Verdict InUseCheck::CheckRegularFile(int directoryFd, const std::string& name,
+InUseCheck::Verdict InUseCheck::Keep(KeptReason reason, pid_t pid) {
+    Why = {reason, static_cast<std::int32_t>(pid)};
+    return reason == KeptReason::Undecided ? Verdict::Undecided : Verdict::InUse;
+}
+
+InUseCheck::Verdict InUseCheck::CheckRegularFile(int directoryFd, const std::string& name, const struct stat& status,
                                                  const InUseSnapshot& snapshot) {
     const auto leaseDeadline = std::chrono::steady_clock::now() + LeaseHolderWait;
     bool leasedElsewhere = false;
@@ -63,32 +71,41 @@ InUseCheck::Verdict InUseCheck::CheckRegularFile(int directoryFd, const std::str
         std::this_thread::sleep_for(Backoff(attempt));
         state = Lease.emplace(directoryFd, name.c_str()).Result();
     }
+    // The name may stand for another file by now: what was asked about is not what was listed.
+    if (Lease->Fd() >= 0 && !Lease->Opened(status)) return Keep(KeptReason::Changed);
     switch (state) {
         case WriteLease::State::InUse:
         case WriteLease::State::Leased:
-            return Verdict::InUse;
+            return Keep(KeptReason::InUseUnseen);  // the snapshot showed no holder
         case WriteLease::State::Gone:
             return Verdict::Free;  // the deletion finds it gone
         case WriteLease::State::Unavailable:
-            if (!snapshot.Available()) return Verdict::Undecided;
+            // Not the owner, or no leases here: only a view of every process may tell.
+            if (!snapshot.SeesEveryProcess()) return Keep(KeptReason::Undecided);
             break;
         case WriteLease::State::Granted:
             break;
     }
-    return IsLockFileName(name) ? CheckLockFile(directoryFd, name) : Verdict::Free;
+    return IsLockFileName(name) ? CheckLockFile(directoryFd, name, snapshot) : Verdict::Free;
 }
 
 // A lock file is read through the lease's descriptor when there is one.
-InUseCheck::Verdict InUseCheck::CheckLockFile(int directoryFd, const std::string& name) const {
+InUseCheck::Verdict InUseCheck::CheckLockFile(int directoryFd, const std::string& name, const InUseSnapshot& snapshot) {
+    // Whether the process it names may be running rests on /proc's view alone.
+    if (!snapshot.Complete()) return Keep(KeptReason::Undecided);
     Descriptor own;
     int fd = Lease->Fd();
     if (fd < 0) {
         own.Reset(openat(directoryFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
         fd = own.Get();
     }
-    const auto live = fd >= 0 ? NamesLiveProcess(fd) : std::nullopt;
-    // One that cannot be read may name a live process: it stays.
-    return live && !*live ? Verdict::Free : Verdict::InUse;
+    static const bool ownPidNamespace = InOwnPidNamespace();
+    const auto live = fd >= 0 ? LiveLockFileProcess(fd, ownPidNamespace) : std::nullopt;
+    if (!live) {  // one that cannot be read may name a live process: it stays
+        Why = {KeptReason::Undecided, 0};
+        return Verdict::InUse;
+    }
+    return *live == 0 ? Verdict::Free : Keep(KeptReason::LockFile, *live);
 }
 
 bool InUseCheck::StillFree() const {

@@ -3,9 +3,12 @@
 
 #include "platform/inuse/Procreading.h"
 #include "platform/inuse/Socketdiagnostics.h"
+#include "platform/walk/Entrylookup.h"
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <charconv>
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/magic.h>
@@ -18,22 +21,42 @@ namespace platform {
 
 namespace {
 
+// The inode number of the system's own PID namespace, fixed by the kernel.
+constexpr ino_t InitialPidNamespaceInode = 0xEFFFFFFCU;
+
 bool IsNumber(const char* name) {
     return *name && std::all_of(name, name + std::char_traits<char>::length(name), [](unsigned char c) {
         return std::isdigit(c);
     });
 }
 
-// Calls `visit(name)` for each entry of the directory `name` below `parentFd`.
+// Failures that say what /proc lets us see rather than that reading failed:
+// another user's or a protected process, or one that ended meanwhile.
+bool IsBoundary(int error) {
+    return error == EACCES || error == EPERM || error == ENOENT || error == ESRCH;
+}
+
+// Calls `visit(directoryFd, name)` for each entry of the directory `name`
+// below `parentFd`; 0, or the errno of what failed.
 template <typename Visit>
-void ForEachEntry(int parentFd, const char* name, Visit visit) {
+int ForEachEntry(int parentFd, const char* name, Visit visit) {
     Descriptor fd(openat(parentFd, name, FollowingDirectoryFlags));
-    if (!fd.Valid()) return;
+    if (!fd.Valid()) return errno;
     DIR* directory = fdopendir(fd.Get());
-    if (!directory) return;
+    if (!directory) return errno;
     fd.Release();  // the directory stream owns it now
-    while (const dirent* entry = readdir(directory)) visit(dirfd(directory), entry->d_name);
+    int error = 0;
+    for (;;) {
+        errno = 0;
+        const dirent* entry = readdir(directory);
+        if (!entry) {
+            error = errno;
+            break;
+        }
+        visit(dirfd(directory), entry->d_name);
+    }
     closedir(directory);
+    return error;
 }
 
 template <typename Visit>
@@ -58,7 +81,32 @@ void SortUnique(std::vector<Id>& ids) {
     ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
 }
 
+pid_t ParsePid(const char* name) {
+    pid_t pid = 0;
+    std::from_chars(name, name + std::char_traits<char>::length(name), pid);
+    return pid;
+}
+
 }  // namespace
+
+bool InOwnPidNamespace() {
+    struct stat status {};
+    if (stat("/proc/self/ns/pid", &status) == 0) return status.st_ino != InitialPidNamespaceInode;
+    // Without the namespace link: a process seen from more than one namespace has several NSpid numbers.
+    const Descriptor self(open("/proc/self", FollowingDirectoryFlags));
+    const auto text = self.Valid() ? ReadProcFile(self.Get(), "status") : std::nullopt;
+    if (!text) return true;  // cannot tell: assume the worst
+    const std::size_t at = text->find("\nNSpid:");
+    if (at == std::string::npos) return false;  // a kernel without PID namespaces
+    std::string_view line = std::string_view(*text).substr(at + 7);
+    line = line.substr(0, line.find('\n'));
+    int numbers = 0;
+    for (std::size_t i = 0; i < line.size(); ++i)
+        if (std::isdigit(static_cast<unsigned char>(line[i]))
+            && (i == 0 || !std::isdigit(static_cast<unsigned char>(line[i - 1]))))
+            ++numbers;
+    return numbers > 1;
+}
 
 InUseSnapshot InUseSnapshot::Take() {
     InUseSnapshot snapshot;
@@ -67,16 +115,22 @@ InUseSnapshot InUseSnapshot::Take() {
     if (procFd < 0) return snapshot;
     snapshot.SourcesAvailable = IsProcFileSystem(procFd);
     if (!snapshot.SourcesAvailable) return snapshot;
+    snapshot.AllProcessesVisible = geteuid() == 0 && !InOwnPidNamespace();
     // Our own process is included: it holds only directories open while clearing,
     // and a listed file it did hold would be in use as much as any other's.
-    ForEachEntry(procFd, ".", [&](int, const char* name) {
+    const int error = ForEachEntry(procFd, ".", [&](int, const char* name) {
         if (IsNumber(name)) snapshot.AddProcess(procFd, name);
     });
+    if (error != 0) snapshot.ReadFailed = true;
     snapshot.AddListeningSockets(procFd);
     SortUnique(snapshot.Ids);
     SortUnique(snapshot.HeldDirectories);
     std::sort(snapshot.Sockets.begin(), snapshot.Sockets.end());
     return snapshot;
+}
+
+void InUseSnapshot::NoteFailure(int error) {
+    if (error != 0 && !IsBoundary(error)) ReadFailed = true;
 }
 
 bool InUseSnapshot::Contains(const struct stat& status) const {
@@ -86,7 +140,14 @@ bool InUseSnapshot::Contains(const struct stat& status) const {
 }
 
 bool InUseSnapshot::Contains(dev_t device, ino_t inode) const {
-    return std::binary_search(Ids.begin(), Ids.end(), FileId{device, inode});
+    const auto at = std::lower_bound(Ids.begin(), Ids.end(), std::pair<FileId, pid_t>{{device, inode}, 0});
+    return at != Ids.end() && at->first == FileId{device, inode};
+}
+
+pid_t InUseSnapshot::Holder(const struct stat& status) const {
+    const FileId id{status.st_dev, status.st_ino};
+    const auto at = std::lower_bound(Ids.begin(), Ids.end(), std::pair<FileId, pid_t>{id, 0});
+    return at != Ids.end() && at->first == id ? at->second : 0;
 }
 
 bool InUseSnapshot::HoldsDirectory(const struct stat& status) const {
@@ -96,44 +157,49 @@ bool InUseSnapshot::HoldsDirectory(const struct stat& status) const {
 void InUseSnapshot::AddProcess(int procFd, const char* pid) {
     const Descriptor process(openat(procFd, pid, FollowingDirectoryFlags));
     const int processFd = process.Get();
-    if (processFd < 0) return;
-    AddOpenFiles(processFd, std::to_string(getpid()) == pid);
-    AddMappedFiles(processFd);
+    if (processFd < 0) return NoteFailure(errno);
+    const pid_t id = ParsePid(pid);
+    AddOpenFiles(processFd, id, id == getpid());
+    AddMappedFiles(processFd, id);
     AddWorkingDirectories(processFd);
 }
 
-// stat follows each /proc/<pid>/fd link to the open file itself; a FIFO is
+// Each /proc/<pid>/fd link is followed to the open file itself; a FIFO is
 // never opened this way, and sockets and pipes add harmless ids. The
 // directories this process holds are those it walks and clears.
-void InUseSnapshot::AddOpenFiles(int processFd, bool ownProcess) {
-    ForEachEntry(processFd, "fd", [&](int fdDirectory, const char* name) {
+void InUseSnapshot::AddOpenFiles(int processFd, pid_t pid, bool ownProcess) {
+    NoteFailure(ForEachEntry(processFd, "fd", [&](int fdDirectory, const char* name) {
         struct stat status {};
-        if (!IsNumber(name) || fstatat(fdDirectory, name, &status, 0) != 0) return;
+        if (!IsNumber(name)) return;
+        if (!LookThrough(fdDirectory, name, status)) return NoteFailure(errno);
         if (!S_ISDIR(status.st_mode))
-            Ids.emplace_back(status.st_dev, status.st_ino);
+            Ids.push_back({{status.st_dev, status.st_ino}, pid});
         else if (!ownProcess)
             HeldDirectories.emplace_back(status.st_dev, status.st_ino);
-    });
+    }));
 }
 
 void InUseSnapshot::AddWorkingDirectories(int processFd) {
     for (const char* link : {"cwd", "root"}) {
         struct stat status {};
-        if (fstatat(processFd, link, &status, 0) == 0) HeldDirectories.emplace_back(status.st_dev, status.st_ino);
+        if (LookThrough(processFd, link, status))
+            HeldDirectories.emplace_back(status.st_dev, status.st_ino);
+        else
+            NoteFailure(errno);
     }
 }
 
-void InUseSnapshot::AddMappedFiles(int processFd) {
+void InUseSnapshot::AddMappedFiles(int processFd, pid_t pid) {
     const auto maps = ReadProcFile(processFd, "maps");
-    if (!maps) return;
+    if (!maps) return NoteFailure(errno);
     ForEachLine(*maps, [&](std::string_view line) {
-        if (const auto id = MappedFile(line)) Ids.push_back(*id);
+        if (const auto id = MappedFile(line)) Ids.push_back({*id, pid});
     });
 }
 
 // The kernel's socket diagnostics know each listening socket's file; the paths
 // in /proc/net/unix miss sockets bound by relative names or by names that
-// hold a line break, so they only stand in where the diagnostics are missing.
+// hold a line break, so they only stand in where the diagnostics are missing,
 void InUseSnapshot::AddListeningSockets(int procFd) {
     if (auto files = ListeningSocketFiles()) {
         Sockets = std::move(*files);
@@ -144,9 +210,9 @@ void InUseSnapshot::AddListeningSockets(int procFd) {
     ForEachLine(*sockets, [&](std::string_view line) {
         const auto path = ListeningSocketPath(line);
         struct stat status {};
-        if (path && fstatat(AT_FDCWD, std::string(*path).c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0
-            && S_ISSOCK(status.st_mode))
-            Ids.emplace_back(status.st_dev, status.st_ino);
+        std::uint64_t mountId = 0;
+        if (path && LookAt(AT_FDCWD, std::string(*path).c_str(), status, mountId) && S_ISSOCK(status.st_mode))
+            Ids.push_back({{status.st_dev, status.st_ino}, 0});
     });
 }
 

@@ -26,8 +26,9 @@ void TrimBlanks(std::string_view& text, bool front) {
         text.remove_suffix(text.size() - (text.find_last_not_of(blanks) + 1));
 }
 
-bool IsAlive(pid_t pid) {
-    return kill(pid, 0) == 0 || errno == EPERM;  // EPERM: it runs, as another user
+bool IsAlive(pid_t pid, bool ownPidNamespace) {
+    // EPERM: it runs, as another user; ESRCH in a namespace of our own: perhaps outside it
+    return kill(pid, 0) == 0 || errno == EPERM || (errno == ESRCH && ownPidNamespace);
 }
 
 }  // namespace
@@ -52,15 +53,15 @@ std::optional<pid_t> LockFileProcess(std::string_view content) {
     return static_cast<pid_t>(pid);
 }
 
-std::optional<bool> NamesLiveProcess(int fd) {
+std::optional<pid_t> LiveLockFileProcess(int fd, bool ownPidNamespace) {
     struct stat status {};
     if (fstat(fd, &status) != 0) return std::nullopt;
-    if (status.st_size > static_cast<off_t>(MaxLockFileSize)) return false;
+    if (status.st_size > static_cast<off_t>(MaxLockFileSize)) return 0;
     char buffer[MaxLockFileSize];
     const ssize_t got = pread(fd, buffer, sizeof buffer, 0);
     if (got < 0) return std::nullopt;
     const auto pid = LockFileProcess(std::string_view(buffer, static_cast<std::size_t>(got)));
-    return pid && IsAlive(*pid);
+    return pid && IsAlive(*pid, ownPidNamespace) ? *pid : 0;
 }
 
 }  // namespace platform

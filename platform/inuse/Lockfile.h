@@ -17,8 +17,11 @@ bool IsLockFileName(std::string_view name);
 // around them and at most one line end after them.
 std::optional<pid_t> LockFileProcess(std::string_view content);
 
-// Whether the lock file open at `fd` names a live process; one larger than 64
-// bytes names none, and no more is read. Nothing when it cannot be read.
-std::optional<bool> NamesLiveProcess(int fd);
+// The live process that the lock file open at `fd` names, or 0 when it names
+// none; one larger than 64 bytes names none, and no more is read. Nothing when
+// it cannot be read. In a PID namespace of its own (`ownPidNamespace`) a
+// process ID that cannot be seen may belong to a process outside it, so it
+// counts as live.
+std::optional<pid_t> LiveLockFileProcess(int fd, bool ownPidNamespace);
 
 }  // namespace platform

@@ -5,6 +5,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <mutex>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform {
@@ -32,8 +33,12 @@ void IgnoreLeaseBreakSignal() {
 
 // O_NONBLOCK: a file under another program's lease fails at once instead of
 // waiting for it; the attempt still asks that program to give the lease up.
+// O_NOATIME is only allowed on one's own files: another user's is opened
+// without it, so that the refusal of its lease is what tells, not the open.
 int OpenForLease(int directoryFd, const char* name) {
-    return openat(directoryFd, name, O_RDONLY | O_NOFOLLOW | O_NOATIME | O_NONBLOCK | O_CLOEXEC);
+    constexpr int flags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    const int fd = openat(directoryFd, name, flags | O_NOATIME);
+    return fd < 0 && errno == EPERM ? openat(directoryFd, name, flags) : fd;
 }
 
 }  // namespace
@@ -53,6 +58,12 @@ WriteLease::WriteLease(int directoryFd, const char* name) {
 
 WriteLease::~WriteLease() {
     if (LeaseState == State::Granted) fcntl(File.Get(), F_SETLEASE, F_UNLCK);
+}
+
+bool WriteLease::Opened(const struct stat& expected) const {
+    struct stat status {};
+    return File.Valid() && fstat(File.Get(), &status) == 0 && status.st_dev == expected.st_dev
+           && status.st_ino == expected.st_ino;
 }
 
 // During a lease break the kernel reports the type the lease is being broken to.

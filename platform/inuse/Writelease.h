@@ -2,13 +2,16 @@
 
 #include "platform/Descriptor.h"
 
+struct stat;
+
 namespace platform {
 
 // Asks the kernel whether a regular file is open anywhere: a write lease is
 // granted only while no other open file description of it exists, of any
 // process, any user, any namespace, nor a mapping. The file is opened
-// read-only, never through a link and without touching its access time; the
-// lease is released and the file closed when the object goes.
+// read-only, never through a link and, where it is the user's own, without
+// touching its access time; the lease is released and the file closed when
+// the object goes.
 class WriteLease {
 public:
     enum class State {
@@ -27,6 +30,8 @@ public:
     State Result() const { return LeaseState; }
     // False once another program began to open the file after the lease was granted.
     bool StillExclusive() const;
+    // Whether the file opened for the lease is the one `expected` describes.
+    bool Opened(const struct stat& expected) const;
     // The file opened for the lease (-1 when not opened), to read its content.
     int Fd() const { return File.Get(); }
 

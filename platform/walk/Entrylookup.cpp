@@ -46,13 +46,30 @@ int OpenSubdirectoryChecked(int parentFd, const char* name) {
 
 }  // namespace
 
-bool LookAt(int directoryFd, const char* name, struct stat& status, std::uint64_t& mountId) {
-    const int flags = AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | (*name ? 0 : AT_EMPTY_PATH);
+namespace {
+
+// AT_STATX_DONT_SYNC: a network or FUSE file system answers from what it
+// already knows instead of asking its server, so a mount whose server no
+// longer answers is looked at (and recognised as another mount) without
+// waiting on it. Local file systems answer the same either way.
+bool Look(int directoryFd, const char* name, int flags, struct stat& status, std::uint64_t& mountId) {
+    flags |= AT_NO_AUTOMOUNT | AT_STATX_DONT_SYNC | (*name ? 0 : AT_EMPTY_PATH);
     struct statx result {};
     if (statx(directoryFd, name, flags, STATX_BASIC_STATS | STATX_MNT_ID, &result) != 0) return false;
     CopyStatus(result, status);
     mountId = (result.stx_mask & STATX_MNT_ID) ? result.stx_mnt_id : 0;
     return true;
+}
+
+}  // namespace
+
+bool LookAt(int directoryFd, const char* name, struct stat& status, std::uint64_t& mountId) {
+    return Look(directoryFd, name, AT_SYMLINK_NOFOLLOW, status, mountId);
+}
+
+bool LookThrough(int directoryFd, const char* name, struct stat& status) {
+    std::uint64_t mountId = 0;
+    return Look(directoryFd, name, 0, status, mountId);
 }
 
 int OpenSubdirectory(int parentFd, const char* name) {

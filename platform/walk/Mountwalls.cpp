@@ -60,9 +60,9 @@ MountWalls::MountWalls(int rootFd, bool useMountIds) {
     RootMount = 0;
     for (const std::string& path : MountPointPaths()) {
         struct stat point {};
+        std::uint64_t unused = 0;
         // The root's own entry stays too: an entry with the root's identity is the root bound below itself.
-        if (fstatat(AT_FDCWD, path.c_str(), &point, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT) == 0)
-            MountPoints.emplace_back(point.st_dev, point.st_ino);
+        if (LookAt(AT_FDCWD, path.c_str(), point, unused)) MountPoints.emplace_back(point.st_dev, point.st_ino);
     }
     std::sort(MountPoints.begin(), MountPoints.end());
 }

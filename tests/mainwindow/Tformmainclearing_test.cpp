@@ -129,13 +129,15 @@ private slots:
         QCOMPARE(f.Listed(), (std::vector<std::string>{f.Temp.Path("link/sub/b"), f.Temp.Path("link/a")}));
     }
 
-    void aFileGoneAfterTheListingCountsAsDeleted() {
+    // Another program deleted it: it leaves the list, but this clearing did not delete it.
+    void aFileGoneAfterTheListingIsNotCounted() {
         MainWindowFixture f;
         f.Temp.File("vanishing");
         f.Window->RefreshFileList();
         QVERIFY(unlink(f.Temp.Path("vanishing").c_str()) == 0);
         f.Window->ClearListedFiles();
-        QCOMPARE(f.Status(), QStringLiteral("Deleted: 1 files, 0 directories"));
+        QCOMPARE(f.Status(), QStringLiteral("Deleted: 0 files, 0 directories"));
+        QVERIFY(f.Listed().empty());
     }
 
     void linksGoThemselvesAndTheOutsideStays() {

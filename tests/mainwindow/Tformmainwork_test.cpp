@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QProgressBar>
 #include <QSignalSpy>
 
@@ -104,12 +105,17 @@ private slots:
         f.Window->show();
         f.Window->RefreshFileList();
         auto* progress = f.Window->findChild<QProgressBar*>();
-        bool everShown = false;
+        // Shown only once the work has taken half a second, however busy the machine.
+        QElapsedTimer clock;
+        qint64 firstShown = -1;
         QTimer watch;
-        connect(&watch, &QTimer::timeout, [&] { everShown = everShown || progress->isVisible(); });
+        connect(&watch, &QTimer::timeout, [&] {
+            if (firstShown < 0 && progress->isVisible()) firstShown = clock.elapsed();
+        });
         watch.start(0);
+        clock.start();
         f.Window->ClearListedFiles();
-        QVERIFY(!everShown);
+        QVERIFY2(firstShown < 0 || firstShown >= 500, qPrintable(QString::number(firstShown)));
         QCOMPARE(f.Status(), QStringLiteral("Deleted: 10 files, 2 directories"));
     }
 

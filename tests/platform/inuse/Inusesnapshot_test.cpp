@@ -268,19 +268,20 @@ private slots:
         QCOMPARE(Exists(file), !deleted);
     }
 
-    // Neither a lease (the file is root's) nor /proc: the file stays, and so
-    // does an emptied directory, both counted as undecided. With /proc the
-    // snapshot decides as before.
-    void withoutLeaseAndProcNothingIsDeleted_data() {
+    // The file is root's, so the user cannot ask for its lease, and a user's
+    // /proc never shows root's processes: the file stays, counted as
+    // undecided, whatever /proc shows. The user's emptied directory rests on
+    // /proc alone: it goes where /proc can be read, and stays undecided where not.
+    void withoutLeaseAnotherUsersFileStays_data() {
         QTest::addColumn<ProcView>("view");
-        QTest::addColumn<bool>("deleted");
+        QTest::addColumn<bool>("removed");
         QTest::newRow("/proc hidden") << ProcView::Hidden << false;
         QTest::newRow("/proc with hidepid=2") << ProcView::OwnOnly << true;
         QTest::newRow("/proc as it is") << ProcView::Full << true;
     }
-    void withoutLeaseAndProcNothingIsDeleted() {
+    void withoutLeaseAnotherUsersFileStays() {
         QFETCH(ProcView, view);
-        QFETCH(bool, deleted);
+        QFETCH(bool, removed);
         GiveTemporaryDirectoryToUser();
         const std::string rootsFile = MakeFile(temp_ + "sub/roots");
         QVERIFY(mkdir((temp_ + "empty").c_str(), 0755) == 0);
@@ -291,13 +292,12 @@ private slots:
             platform::FileDeleter deleter(temp_);
             const bool file = deleter.DeleteListedFile(rootsFile);
             const bool directory = deleter.RemoveDirectory(temp_ + "empty");
-            return int(file != deleted) | int(directory != deleted) << 1
-                   | int((deleter.Undecided() == 2) == deleted) << 2;
+            return int(file) | int(directory != removed) << 1 | int(deleter.Undecided() != (removed ? 1u : 2u)) << 2;
         });
         if (code == 100) QSKIP("no private mount namespace with another /proc here");
         QCOMPARE(code, 0);
-        QCOMPARE(Exists(rootsFile), !deleted);
-        QCOMPARE(Exists(temp_ + "empty"), !deleted);
+        QVERIFY(Exists(rootsFile));
+        QCOMPARE(Exists(temp_ + "empty"), !removed);
     }
 
     // The socket diagnostics answer for this network namespace only; a
