@@ -46,9 +46,6 @@ DirectoryChain::Resolved DirectoryChain::Resolve(std::string_view relative) {
 
 namespace {
 
-// How many deletions in one directory rest on one confirmation that it is still below the root.
-constexpr std::size_t UsesPerConfirmation = 64;
-
 // `relative` opened from the root afresh, never through a link, onto another
 // mount or out of the root: in one call where the kernel resolves it so, else
 // one component at a time.
@@ -72,16 +69,11 @@ int OpenFromRoot(int rootFd, std::string_view relative) {
 
 bool DirectoryChain::StillBelow(std::string_view relative, int fd) {
     if (relative.empty()) return true;  // the root itself
-    if (fd == ConfirmedFd && relative == Confirmed && ++ConfirmedUses < UsesPerConfirmation) return true;
     const Descriptor again(OpenFromRoot(RootFd, relative));
     struct stat found {
     }, held{};
-    const bool below = again.Valid() && fstat(again.Get(), &found) == 0 && fstat(fd, &held) == 0
-                       && found.st_dev == held.st_dev && found.st_ino == held.st_ino;
-    Confirmed = below ? std::string(relative) : std::string();
-    ConfirmedFd = below ? fd : -1;
-    ConfirmedUses = 0;
-    return below;
+    return again.Valid() && fstat(again.Get(), &found) == 0 && fstat(fd, &held) == 0 && found.st_dev == held.st_dev
+           && found.st_ino == held.st_ino;
 }
 
 std::size_t DirectoryChain::CommonDepth(std::string_view relative) const {

@@ -31,9 +31,8 @@ public:
     // The directory `relative` ("" or "a/b", plain names only) below the root.
     Resolved Resolve(std::string_view relative);
     // Whether `fd`, the directory `relative` as Resolve gave it, is still that
-    // directory below the root: a directory moved out of the root meanwhile is
-    // cleared no further. Looked up afresh from the root once for each batch
-    // of uses of one directory.
+    // directory below the root, looked up afresh from the root: a directory
+    // moved out of the root meanwhile is cleared no further.
     bool StillBelow(std::string_view relative, int fd);
     // Whether any directory below the root is held open.
     bool Holds() const { return !Held.empty(); }
@@ -59,9 +58,6 @@ private:
     std::size_t Stride = 1;          // held levels above the window are multiples of it
     std::vector<std::string> Names;  // the chain, one name per depth
     std::vector<Level> Held;         // the held levels, shallowest first
-    std::string Confirmed;           // the directory last found below the root,
-    int ConfirmedFd = -1;            // as this descriptor,
-    std::size_t ConfirmedUses = 0;   // and how often it was relied on since
 };
 
 }  // namespace platform

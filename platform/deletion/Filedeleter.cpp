@@ -224,12 +224,12 @@ FileOutcome FileDeleter::Delete(DirectoryChain& chain, std::string_view path, Fi
     }
     // The directory may have been moved out of the temporary directory meanwhile.
     if (!chain.StillBelow(listed->Parent, found.ParentFd)) return KeptAs(KeptReason::Changed);
-    return Unlink(found, name, status, retryWritable);
+    return Unlink(found, name, status, check.FileFd(), retryWritable);
 }
 
 // Just before the unlink the name must still stand for the file that was
 // looked at, or another file saved there meanwhile would go in its place.
-FileOutcome FileDeleter::Unlink(const Lookup& found, const std::string& name, const struct stat& status,
+FileOutcome FileDeleter::Unlink(const Lookup& found, const std::string& name, const struct stat& status, int fileFd,
                                 bool retryWritable) {
     struct stat now {};
     std::uint64_t mountId = 0;
@@ -247,10 +247,8 @@ FileOutcome FileDeleter::Unlink(const Lookup& found, const std::string& name, co
         return {FileOutcome::Removed, {}, {}};
     if (error == EROFS) return KeptAs(KeptReason::ReadOnlyFileSystem, IdentityOf(status));
     if (error == EPERM) {
-        const Descriptor file(S_ISREG(status.st_mode) || S_ISDIR(status.st_mode)
-                                  ? openat(found.ParentFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)
-                                  : -1);
-        if (IsProtected(file.Get()) || IsProtected(found.ParentFd))
+        // The file's own descriptor: opening it again would break our own lease.
+        if (IsProtected(fileFd) || IsProtected(found.ParentFd))
             return KeptAs(KeptReason::Protected, IdentityOf(status));
     }
     return KeptAs(KeptReason::NoPermission, IdentityOf(status));

@@ -126,7 +126,9 @@ private:
     Lookup Find(DirectoryChain& chain, const ListedPath& listed, const std::string& name, struct stat& status);
     bool IsUsers(const ListedPath& listed, const struct stat& status, const Lookup& found) const;
     FileOutcome Delete(DirectoryChain& chain, std::string_view path, FileIdentity listed, bool retryWritable);
-    FileOutcome Unlink(const Lookup& found, const std::string& name, const struct stat& status, bool retryWritable);
+    // `fileFd`: the file as the in-use check opened it, or -1.
+    FileOutcome Unlink(const Lookup& found, const std::string& name, const struct stat& status, int fileFd,
+                       bool retryWritable);
     bool Remove(DirectoryChain& chain, std::string_view path);
     void TakeSnapshotOnce();
     // A snapshot of its own for the emptied directories: the files may have taken long.

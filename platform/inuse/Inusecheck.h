@@ -30,6 +30,8 @@ public:
     Verdict Result() const { return Decided; }
     // Why the entry stays, when it is not free.
     KeptFile Reason() const { return Why; }
+    // The file as opened to ask for its lease, -1 when it was not opened.
+    int FileFd() const { return Lease ? Lease->Fd() : -1; }
     // Still free just before the deletion: nobody began to open the file since.
     bool StillFree() const;
 

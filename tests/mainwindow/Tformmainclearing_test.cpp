@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "platform/registry/Hive.h"
+#include "support/Treelisting.h"
 
 class TformmainclearingTest : public QObject {
     Q_OBJECT
@@ -31,6 +32,50 @@ private slots:
         QCOMPARE(f.Listed(), std::vector<std::string>{f.Temp.Path("late")});
         QCOMPARE(f.Summary(), QStringLiteral("Files: 1 (0.0 MB)"));
         QCOMPARE(f.Window->StatusTicks, 0);
+    }
+
+    // What happens to a name between the listing and the clearing: a file
+    // saved over it or moved onto it is not the listed file and stays, with
+    // its content; a file changed in place still is the listed file and goes.
+    void aNameThatNowStandsForAnotherFileStays_data() {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QStringList>("remains");
+        QTest::addColumn<int>("deleted");
+        QTest::newRow("saved over (written beside, renamed onto it)") << "save" << QStringList{"doc.txt", "keep"} << 3;
+        QTest::newRow("moved onto another listed name") << "move" << QStringList{"doc.txt", "keep"} << 2;
+        QTest::newRow("appended in place") << "append" << QStringList{"keep"} << 4;
+        QTest::newRow("a new directory with a file") << "directory" << QStringList{"keep", "new/", "new/f"} << 4;
+    }
+    void aNameThatNowStandsForAnotherFileStays() {
+        QFETCH(QString, change);
+        QFETCH(QStringList, remains);
+        QFETCH(int, deleted);
+        MainWindowFixture f;
+        for (const char* name : {"doc.txt", "other", "log", "gone"}) f.Temp.File(name, name);
+        f.Window->RefreshFileList();
+        f.Temp.File("keep", "new");  // created after the listing
+        if (change == "save") {
+            f.Temp.File(".doc.txt.tmp", "saved");
+            QVERIFY(rename(f.Temp.Path(".doc.txt.tmp").c_str(), f.Temp.Path("doc.txt").c_str()) == 0);
+        } else if (change == "move") {
+            QVERIFY(rename(f.Temp.Path("gone").c_str(), f.Temp.Path("doc.txt").c_str()) == 0);
+        } else if (change == "append") {
+            QFile log(QString::fromStdString(f.Temp.Path("log")));
+            QVERIFY(log.open(QIODevice::Append) && log.write(" and more") > 0);
+        } else {
+            f.Temp.File("new/f", "new");
+        }
+        f.Window->ClearListedFiles();
+        std::vector<std::string> expected;
+        for (const QString& name : remains) expected.push_back(name.toStdString());
+        QCOMPARE(::Paths(ListTree(f.Temp.Root())), expected);
+        // "gone" was moved onto doc.txt by someone else: not counted.
+        QCOMPARE(f.Status(), QStringLiteral("Deleted: %1 files, 0 directories").arg(deleted));
+        if (change == "save" || change == "move") {
+            QFile kept(QString::fromStdString(f.Temp.Path("doc.txt")));
+            QVERIFY(kept.open(QIODevice::ReadOnly));
+            QCOMPARE(kept.readAll(), change == "save" ? QByteArray("saved") : QByteArray("gone"));
+        }
     }
 
     void clearingAnEmptyListStillRemovesEmptyDirectoriesAndCountsZero() {

@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include "support/Holdingchild.h"
 #include "support/Procview.h"
 #include "support/Programsandbox.h"
 #include "support/Treelisting.h"
@@ -62,6 +63,27 @@ private slots:
         const auto filesDeleted = qint32(before.size() - after.size());
         QCOMPARE(HiveInteger(sandbox.Hive(), "DeletedFiles"), std::optional<qint32>(7 + filesDeleted));
         QCOMPARE(HiveInteger(sandbox.Hive(), "DeletedDirectories"), std::optional<qint32>(3));
+    }
+
+    // Under a low descriptor limit (`ulimit -n 12`) the clearing still reads
+    // /proc whole: a live process's working directory and its process-ID file stay.
+    void aLowDescriptorLimitStillSeesEveryProcess() {
+        ProgramSandbox sandbox(VELLIMOR_BINARY);
+        sandbox.WriteHive(kConfirmedAutomatic);
+        for (const char* file : {"tmp/a/b/f1", "tmp/a/b/f2", "tmp/a/f3"}) sandbox.Tree().File(file, "free");
+        sandbox.Tree().File("tmp/daemon.pid", std::to_string(getpid()) + "\n");
+        sandbox.Tree().Directory("tmp/work");
+        const std::string work = sandbox.Tree().Path("tmp/work");
+        HoldingChild worker;
+        QVERIFY(worker.Start([&] { return chdir(work.c_str()) == 0; }));
+
+        ChildSetup setup;
+        setup.OpenFiles = 12;
+        const ProgramRun run = sandbox.Run(setup);
+        QVERIFY2(run.Finished, "the program did not end in time");
+        QVERIFY2(run.ExitCode == 0, qPrintable(QString::number(run.ExitCode) + ": " + run.Output));
+        QVERIFY2(!run.Output.contains(kUndecided), run.Output.constData());
+        QCOMPARE(Paths(ListTree(sandbox.Temp())), (std::vector<std::string>{"daemon.pid", "work/"}));
     }
 };
 

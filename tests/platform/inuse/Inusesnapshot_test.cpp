@@ -13,6 +13,7 @@
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -51,6 +52,16 @@ bool ListenAt(const std::string& directory, const std::string& name, bool listen
     const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
     return fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0
            && (!listening || listen(fd, 1) == 0);
+}
+
+// Takes every descriptor the limit allows but one: /proc opens, a process's
+// directory in it does not.
+bool LeaveOneDescriptor() {
+    const rlimit limit{256, 256};
+    if (setrlimit(RLIMIT_NOFILE, &limit) != 0) return false;
+    int last = -1;
+    for (int fd; (fd = open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) last = fd;
+    return last >= 0 && close(last) == 0;
 }
 
 }  // namespace
@@ -268,8 +279,8 @@ private slots:
         QCOMPARE(Exists(file), !deleted);
     }
 
-    // The file is root's, so the user cannot ask for its lease, and a user's
-    // /proc never shows root's processes: the file stays, counted as
+    // The file is root's and held open by root, so the user cannot ask for its
+    // lease, and a user's /proc never shows root's processes: the file stays, counted as
     // undecided, whatever /proc shows. The user's emptied directory rests on
     // /proc alone: it goes where /proc can be read, and stays undecided where not.
     void withoutLeaseAnotherUsersFileStays_data() {
@@ -284,6 +295,8 @@ private slots:
         QFETCH(bool, removed);
         GiveTemporaryDirectoryToUser();
         const std::string rootsFile = MakeFile(temp_ + "sub/roots");
+        const HeldOpenFile rootsHolder(rootsFile);  // a root process the user's /proc never shows
+        QVERIFY(rootsHolder.Holding());
         QVERIFY(mkdir((temp_ + "empty").c_str(), 0755) == 0);
         QVERIFY(chown((temp_ + "empty").c_str(), kUnprivilegedUser, kUnprivilegedGroup) == 0);
         const int code = RunInChild([&] {
@@ -298,6 +311,43 @@ private slots:
         QCOMPARE(code, 0);
         QVERIFY(Exists(rootsFile));
         QCOMPARE(Exists(temp_ + "empty"), !removed);
+    }
+
+    // A read of /proc that fails for want of descriptors is no empty answer:
+    // then nothing that rests on /proc alone goes, neither an emptied
+    // directory (a process may work in it) nor a lock file (the process it
+    // names may run). With descriptors to spare both go.
+    void anIncompleteViewOfProcDecidesNothing_data() {
+        QTest::addColumn<bool>("starved");
+        QTest::newRow("out of descriptors while reading /proc") << true;
+        QTest::newRow("descriptors to spare") << false;
+    }
+    void anIncompleteViewOfProcDecidesNothing() {
+        QFETCH(bool, starved);
+        const std::string lockFile = MakeFile(temp_ + "sub/dead.pid", "999999999\n");
+        QVERIFY(mkdir((temp_ + "empty").c_str(), 0755) == 0);
+        const int code = RunInChild([&] {
+            platform::FileDeleter deleter(temp_);
+            if (starved && !LeaveOneDescriptor()) return 100;
+            const bool directory = deleter.RemoveDirectory(temp_ + "empty");
+            const bool file = deleter.DeleteListedFile(lockFile);
+            return int(directory == starved) | int(file == starved) << 1
+                   | int(deleter.Undecided() != (starved ? 2u : 0u)) << 2;
+        });
+        QVERIFY(code != 100);
+        QCOMPARE(code, 0);
+        QCOMPARE(Exists(lockFile), starved);
+        QCOMPARE(Exists(temp_ + "empty"), starved);
+    }
+
+    void snapshotSaysWhetherItIsComplete() {
+        QVERIFY(platform::InUseSnapshot::Take().Complete());
+        const int code = RunInChild([] {
+            if (!LeaveOneDescriptor()) return 100;
+            const auto snapshot = platform::InUseSnapshot::Take();
+            return snapshot.Available() && !snapshot.Complete() && !snapshot.SeesEveryProcess() ? 0 : 1;
+        });
+        QCOMPARE(code, 0);
     }
 
     // The socket diagnostics answer for this network namespace only; a
