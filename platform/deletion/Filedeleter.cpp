@@ -217,8 +217,12 @@ FileOutcome FileDeleter::Delete(DirectoryChain& chain, std::string_view path, Fi
     const InUseCheck check(found.ParentFd, name, status, *InUse, std::string(path));
     if (check.Result() == InUseCheck::Verdict::Undecided) ++UndecidedCount;
     if (!check.StillFree()) {
-        const KeptFile why =
+        KeptFile why =
             check.Result() == InUseCheck::Verdict::Free ? KeptFile{KeptReason::InUseUnseen, 0} : check.Reason();
+        // Opened since the snapshot, perhaps by a process that can be seen: a
+        // few such files are looked for again.
+        if (why.Reason == KeptReason::InUseUnseen && HolderSearches++ < MaxHolderSearches)
+            if (const pid_t pid = FindHolder(status.st_dev, status.st_ino)) why = {KeptReason::InUse, pid};
         NoteHolder(why.Pid);
         return KeptAs(why.Reason, IdentityOf(status), why.Pid);
     }

@@ -147,6 +147,8 @@ private:
     std::optional<InUseSnapshot> InUse;
     std::atomic<std::size_t> UndecidedCount{0};
     DeletionControl* Control = nullptr;
+    static constexpr std::size_t MaxHolderSearches = 16;
+    std::atomic<std::size_t> HolderSearches{0};
     mutable std::mutex HoldersMutex;
     std::map<std::int32_t, std::string> Holders;
 };

@@ -108,6 +108,26 @@ bool InOwnPidNamespace() {
     return numbers > 1;
 }
 
+pid_t FindHolder(dev_t device, ino_t inode) {
+    const Descriptor proc(open("/proc", FollowingDirectoryFlags));
+    pid_t holder = 0;
+    if (!proc.Valid()) return 0;
+    // This process holds the file itself, to ask for its lease.
+    const std::string self = std::to_string(getpid());
+    ForEachEntry(proc.Get(), ".", [&](int, const char* pid) {
+        if (holder != 0 || !IsNumber(pid) || self == pid) return;
+        const Descriptor process(openat(proc.Get(), pid, FollowingDirectoryFlags));
+        if (!process.Valid()) return;
+        ForEachEntry(process.Get(), "fd", [&](int fdDirectory, const char* name) {
+            struct stat status {};
+            if (holder == 0 && IsNumber(name) && LookThrough(fdDirectory, name, status) && status.st_dev == device
+                && status.st_ino == inode)
+                holder = ParsePid(pid);
+        });
+    });
+    return holder;
+}
+
 InUseSnapshot InUseSnapshot::Take() {
     InUseSnapshot snapshot;
     const Descriptor proc(open("/proc", FollowingDirectoryFlags));

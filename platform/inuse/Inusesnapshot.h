@@ -59,6 +59,11 @@ private:
     bool AllProcessesVisible = false;
 };
 
+// A process that /proc shows holding the file open now, or 0: for a file whose
+// lease was refused although the snapshot showed no holder, as a process may
+// have opened it since.
+pid_t FindHolder(dev_t device, ino_t inode);
+
 // Whether this process runs in a PID namespace of its own (a container, a
 // sandbox), so that processes outside it exist that /proc never shows.
 bool InOwnPidNamespace();

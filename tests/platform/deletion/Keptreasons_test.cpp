@@ -111,11 +111,13 @@ private slots:
             if (setup == Setup::ReadOnlyMount && !MountReadOnly(temp.Root())) return kCannotSetUp;
             if (setup == Setup::Undecided && !SetProcView(ProcView::Hidden)) return kCannotSetUp;
             platform::FileDeleter deleter(temp.Root());
-            const auto outcomes = deleter.ClearListedFiles({file}, {setup == Setup::ListeningSocket ? FileIdentity{} : listed});
+            const auto outcomes =
+                deleter.ClearListedFiles({file}, {setup == Setup::ListeningSocket ? FileIdentity{} : listed});
             const FileOutcome outcome = outcomes.at(0);
             if (outcome.Result != FileOutcome::Kept) return 99;
             const auto names = deleter.HolderNames();
-            const bool named = outcome.Why.Pid > 0 && names.count(outcome.Why.Pid) && !names.at(outcome.Why.Pid).empty();
+            const bool named =
+                outcome.Why.Pid > 0 && names.count(outcome.Why.Pid) && !names.at(outcome.Why.Pid).empty();
             return static_cast<int>(outcome.Why.Reason) | (named ? 16 : 0);
         });
         if (setup == Setup::Immutable) SetImmutable(file, false);
@@ -124,6 +126,23 @@ private slots:
         QCOMPARE(static_cast<KeptReason>(code & 15), reason);
         QCOMPARE(bool(code & 16), namesProcess);
         QVERIFY(Exists(file));
+    }
+
+    // Opened after the clearing read /proc: the holder is looked for again and named.
+    void aHolderThatOpenedTheFileLateIsNamed() {
+        FixtureTree temp;
+        temp.File("late", "data");
+        const std::string file = temp.Path("late");
+        platform::FileDeleter deleter(temp.Root());
+        platform::DeletionControl control;
+        std::optional<HeldOpenFile> holder;
+        control.BeforeEachFile = [&] { holder.emplace(file); };
+        deleter.SetControl(&control);
+        const auto outcomes = deleter.ClearListedFiles({file}, {IdentityOf(file)});
+        QVERIFY(holder && holder->Holding());
+        QCOMPARE(outcomes.at(0).Why.Reason, KeptReason::InUse);
+        QVERIFY(outcomes.at(0).Why.Pid > 0 && outcomes.at(0).Why.Pid != getpid());
+        QVERIFY(!deleter.HolderNames().at(outcomes.at(0).Why.Pid).empty());
     }
 
     // A directory moved out of the temporary directory while it is cleared:
