@@ -115,7 +115,8 @@ InUseSnapshot InUseSnapshot::Take() {
     if (procFd < 0) return snapshot;
     snapshot.SourcesAvailable = IsProcFileSystem(procFd);
     if (!snapshot.SourcesAvailable) return snapshot;
-    snapshot.AllProcessesVisible = geteuid() == 0 && !InOwnPidNamespace();
+    snapshot.OwnPidNamespace = InOwnPidNamespace();
+    snapshot.AllProcessesVisible = geteuid() == 0 && !snapshot.OwnPidNamespace;
     // Our own process is included: it holds only directories open while clearing,
     // and a listed file it did hold would be in use as much as any other's.
     const int error = ForEachEntry(procFd, ".", [&](int, const char* name) {

@@ -32,6 +32,8 @@ public:
     // Whether this process sees every process of the system: root in the
     // system's own PID namespace, with a complete snapshot.
     bool SeesEveryProcess() const { return Complete() && AllProcessesVisible; }
+    // Whether it was taken in a PID namespace of its own (see InOwnPidNamespace).
+    bool TakenInOwnPidNamespace() const { return OwnPidNamespace; }
     bool Contains(const struct stat& status) const;
     bool Contains(dev_t device, ino_t inode) const;
     // A process found holding the file, or 0.
@@ -57,6 +59,7 @@ private:
     bool SourcesAvailable = false;
     bool ReadFailed = false;
     bool AllProcessesVisible = false;
+    bool OwnPidNamespace = false;
 };
 
 // Whether this process runs in a PID namespace of its own (a container, a
