@@ -70,7 +70,7 @@ bool DeadFuse::MountPrivately() const {
     return Why.empty() && MountOn(MountPoint.c_str(), Options.c_str());
 }
 
-// Reads every request and answers INIT alone; the rest stay unanswered.
+// Answers INIT, then reads nothing more; the rest stay unanswered.
 void DeadFuse::Serve() {
     std::vector<char> buffer(kReadBuffer);
     for (;;) {
@@ -105,6 +105,10 @@ void DeadFuse::Serve() {
         reply.Init.max_write = kMaxWrite;
         reply.Init.time_gran = 1;
         reply.Init.max_pages = kMaxWrite / 4096;
-        if (write(Device, &reply, sizeof reply) == static_cast<ssize_t>(sizeof reply)) Answered = true;
+        // Nothing more is read: what is asked next stays with the kernel, where
+        // a process killed while it waits can end (one read by the server
+        // could not, until the connection is aborted).
+        Answered = write(Device, &reply, sizeof reply) == static_cast<ssize_t>(sizeof reply);
+        return;
     }
 }

@@ -7,7 +7,7 @@
 // A FUSE file system whose server answers the kernel's INIT and nothing else,
 // as an sshfs whose network went away: whatever asks the server (a lookup
 // inside it, a stat that wants fresh attributes, an open) waits until the
-// connection is aborted. The server is a thread of the test; the destructor
+// connection is aborted or the waiting process is killed. The server is a thread of the test; the destructor
 // closes the device, which aborts the connection and ends every such wait.
 // One instance serves one mount.
 class DeadFuse {
