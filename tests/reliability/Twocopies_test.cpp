@@ -25,6 +25,10 @@ const std::string kValues = std::string(kConfirmedAutomatic) +
                             "\"DeletedFiles\"=dword:00000007\n"
                             "\"DeletedDirectories\"=dword:00000003\n";
 
+// Three copies share the cores: they get more time than one run, within what
+// QtTest gives a test function (300 s, the tree's making included). It only stops a hang.
+constexpr int kCopiesTimeoutMs = std::max(kProgramTimeoutMs, 220000);
+
 bool IsTotal(const QString& name) {
     return name == QLatin1String("DeletedFiles") || name == QLatin1String("DeletedDirectories");
 }
@@ -52,7 +56,7 @@ private slots:
         std::vector<std::unique_ptr<ProgramProcess>> copies;
         for (int copy = 0; copy < 3; ++copy) copies.push_back(sandbox.Start(setup));
         gate.Open();
-        for (const auto& copy : copies) QVERIFY2(copy->WaitFinished(kProgramTimeoutMs), "a copy did not end in time");
+        for (const auto& copy : copies) QVERIFY2(copy->WaitFinished(kCopiesTimeoutMs), "a copy did not end in time");
         for (const auto& copy : copies) {
             QVERIFY2(copy->ExitCode() == 0, copy->Output().constData());
             QVERIFY2(copy->Output().isEmpty(), copy->Output().constData());
