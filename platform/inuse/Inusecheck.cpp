@@ -99,8 +99,7 @@ InUseCheck::Verdict InUseCheck::CheckLockFile(int directoryFd, const std::string
         own.Reset(openat(directoryFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
         fd = own.Get();
     }
-    static const bool ownPidNamespace = InOwnPidNamespace();
-    const auto live = fd >= 0 ? LiveLockFileProcess(fd, ownPidNamespace) : std::nullopt;
+    const auto live = fd >= 0 ? LiveLockFileProcess(fd, snapshot.TakenInOwnPidNamespace()) : std::nullopt;
     if (!live) {  // one that cannot be read may name a live process: it stays
         Why = {KeptReason::Undecided, 0};
         return Verdict::InUse;

@@ -81,6 +81,13 @@ void SortUnique(std::vector<Id>& ids) {
     ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
 }
 
+// Whether the process runs the executable file `program` (device and inode).
+bool RunsProgram(int processFd, std::pair<dev_t, ino_t> program) {
+    struct stat status {};
+    return program.second != 0 && LookThrough(processFd, "exe", status)
+           && std::pair<dev_t, ino_t>{status.st_dev, status.st_ino} == program;
+}
+
 pid_t ParsePid(const char* name) {
     pid_t pid = 0;
     std::from_chars(name, name + std::char_traits<char>::length(name), pid);
@@ -135,11 +142,14 @@ InUseSnapshot InUseSnapshot::Take() {
     if (procFd < 0) return snapshot;
     snapshot.SourcesAvailable = IsProcFileSystem(procFd);
     if (!snapshot.SourcesAvailable) return snapshot;
-    snapshot.AllProcessesVisible = geteuid() == 0 && !InOwnPidNamespace();
+    snapshot.OwnPidNamespace = InOwnPidNamespace();
+    snapshot.AllProcessesVisible = geteuid() == 0 && !snapshot.OwnPidNamespace;
     // Our own process is included: it holds only directories open while clearing,
     // and a listed file it did hold would be in use as much as any other's.
+    struct stat own {};
+    const FileId program = LookThrough(procFd, "self/exe", own) ? FileId{own.st_dev, own.st_ino} : FileId{};
     const int error = ForEachEntry(procFd, ".", [&](int, const char* name) {
-        if (IsNumber(name)) snapshot.AddProcess(procFd, name);
+        if (IsNumber(name)) snapshot.AddProcess(procFd, name, program);
     });
     if (error != 0) snapshot.ReadFailed = true;
     snapshot.AddListeningSockets(procFd);
@@ -174,27 +184,31 @@ bool InUseSnapshot::HoldsDirectory(const struct stat& status) const {
     return std::binary_search(HeldDirectories.begin(), HeldDirectories.end(), FileId{status.st_dev, status.st_ino});
 }
 
-void InUseSnapshot::AddProcess(int procFd, const char* pid) {
+void InUseSnapshot::AddProcess(int procFd, const char* pid, FileId program) {
     const Descriptor process(openat(procFd, pid, FollowingDirectoryFlags));
     const int processFd = process.Get();
     if (processFd < 0) return NoteFailure(errno);
     const pid_t id = ParsePid(pid);
-    AddOpenFiles(processFd, id, id == getpid());
+    // Copies of this program clearing the same directory at once hold its
+    // directories open only to walk and clear them, as this one does: were
+    // they counted, each copy could keep what the other holds, and neither
+    // would remove it.
+    AddOpenFiles(processFd, id, id == getpid() || RunsProgram(processFd, program));
     AddMappedFiles(processFd, id);
     AddWorkingDirectories(processFd);
 }
 
 // Each /proc/<pid>/fd link is followed to the open file itself; a FIFO is
 // never opened this way, and sockets and pipes add harmless ids. The
-// directories this process holds are those it walks and clears.
-void InUseSnapshot::AddOpenFiles(int processFd, pid_t pid, bool ownProcess) {
+// directories this program holds are those it walks and clears.
+void InUseSnapshot::AddOpenFiles(int processFd, pid_t pid, bool thisProgram) {
     NoteFailure(ForEachEntry(processFd, "fd", [&](int fdDirectory, const char* name) {
         struct stat status {};
         if (!IsNumber(name)) return;
         if (!LookThrough(fdDirectory, name, status)) return NoteFailure(errno);
         if (!S_ISDIR(status.st_mode))
             Ids.push_back({{status.st_dev, status.st_ino}, pid});
-        else if (!ownProcess)
+        else if (!thisProgram)
             HeldDirectories.emplace_back(status.st_dev, status.st_ino);
     }));
 }

@@ -19,8 +19,8 @@ namespace platform {
 // descriptors or memory, a read cut short) leaves the snapshot incomplete,
 // and nothing is decided on an incomplete one alone.
 // Directories count as in use while they are a process's working or root
-// directory or held open by another process; this one holds its own open
-// only to walk them.
+// directory or held open by another program; this one, and any copy of it,
+// holds them open only to walk and clear them.
 class InUseSnapshot {
 public:
     static InUseSnapshot Take();
@@ -32,6 +32,8 @@ public:
     // Whether this process sees every process of the system: root in the
     // system's own PID namespace, with a complete snapshot.
     bool SeesEveryProcess() const { return Complete() && AllProcessesVisible; }
+    // Whether it was taken in a PID namespace of its own (see InOwnPidNamespace).
+    bool TakenInOwnPidNamespace() const { return OwnPidNamespace; }
     bool Contains(const struct stat& status) const;
     bool Contains(dev_t device, ino_t inode) const;
     // A process found holding the file, or 0.
@@ -42,8 +44,9 @@ private:
     using FileId = std::pair<dev_t, ino_t>;
     using SocketId = std::pair<dev_t, std::uint32_t>;  // the low 32 bits of the inode
 
-    void AddProcess(int procFd, const char* pid);
-    void AddOpenFiles(int processFd, pid_t pid, bool ownProcess);
+    // `program`: the executable file this process runs.
+    void AddProcess(int procFd, const char* pid, FileId program);
+    void AddOpenFiles(int processFd, pid_t pid, bool thisProgram);
     void AddWorkingDirectories(int processFd);
     void AddMappedFiles(int processFd, pid_t pid);
     void AddListeningSockets(int procFd);
@@ -57,6 +60,7 @@ private:
     bool SourcesAvailable = false;
     bool ReadFailed = false;
     bool AllProcessesVisible = false;
+    bool OwnPidNamespace = false;
 };
 
 // A process that /proc shows holding the file open now, or 0: for a file whose

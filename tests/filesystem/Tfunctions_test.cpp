@@ -6,12 +6,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <optional>
 #include <system_error>
 #include <thread>
 
 #include "filesystem/Tfunctions.h"
 #include "platform/walk/Directorywalk.h"
 #include "platform/walk/Tempdirectoryscope.h"
+#include "support/Deadfuse.h"
 #include "support/Fixture.h"
 #include "support/Procview.h"
 #include "support/Unprivilegeduser.h"
@@ -275,15 +277,33 @@ private slots:
         QVERIFY(Files("").empty());
     }
 
+    // A FUSE file system whose server does not answer is passed by without
+    // waiting on it, like any other.
+    void otherFileSystemsMountedBelowAreNotEntered_data() {
+        QTest::addColumn<bool>("deadFuse");
+        QTest::newRow("tmpfs") << false;
+        QTest::newRow("FUSE whose server does not answer") << true;
+    }
     void otherFileSystemsMountedBelowAreNotEntered() {
+        QFETCH(bool, deadFuse);
         FixtureTree t;
         t.File("a");
         t.Directory("mnt");
+        std::optional<DeadFuse> fuse;
+        if (deadFuse) {
+            fuse.emplace(t.Path("mnt"));
+            if (!fuse->Unavailable().empty()) QSKIP(fuse->Unavailable().c_str());
+        }
         const int code = RunInChild([&] {
-            if (unshare(CLONE_NEWNS) != 0) return 77;
-            if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return 77;
-            if (mount("none", t.Path("mnt").c_str(), "tmpfs", 0, nullptr) != 0) return 77;
-            t.File("mnt/inside");
+            if (deadFuse) {
+                alarm(60);  // ends a walk that waits on the server
+                if (!fuse->MountPrivately()) return 77;
+            } else {
+                if (unshare(CLONE_NEWNS) != 0) return 77;
+                if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return 77;
+                if (mount("none", t.Path("mnt").c_str(), "tmpfs", 0, nullptr) != 0) return 77;
+                t.File("mnt/inside");
+            }
             const bool ok = Files(t.Root()) == std::vector<std::string>{t.Path("a")} && Directories(t.Root()).empty();
             return ok ? 0 : 1;
         });

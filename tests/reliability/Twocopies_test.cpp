@@ -1,8 +1,8 @@
-// Two copies of the built program started at the same moment in automatic
-// mode, on the same settings and the same temporary directory: both end well,
+// Three copies of the built program started at the same moment in automatic
+// mode, on the same settings and the same temporary directory: all end well,
 // what may go is gone once, nothing outside is touched and the hive keeps
-// every value it held. A listed file that the other copy deleted first counts
-// as deleted, so each copy's totals may include the other's files.
+// every value it held. Each copy counts only what it deleted itself, so the
+// stored totals grow by exactly what went.
 #include <QtTest>
 
 #include "platform/registry/Hivetext.h"
@@ -25,6 +25,10 @@ const std::string kValues = std::string(kConfirmedAutomatic) +
                             "\"DeletedFiles\"=dword:00000007\n"
                             "\"DeletedDirectories\"=dword:00000003\n";
 
+// Three copies share the cores: they get more time than one run, within what
+// QtTest gives a test function (300 s, the tree's making included). It only stops a hang.
+constexpr int kCopiesTimeoutMs = std::max(kProgramTimeoutMs, 220000);
+
 bool IsTotal(const QString& name) {
     return name == QLatin1String("DeletedFiles") || name == QLatin1String("DeletedDirectories");
 }
@@ -35,7 +39,7 @@ class TwocopiesTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void twoCopiesClearTogether() {
+    void threeCopiesClearTogether() {
         ProgramSandbox sandbox(VELLIMOR_BINARY);
         sandbox.WriteHive(kValues);
         const auto hiveBefore = HiveText::Read(sandbox.Hive());
@@ -43,26 +47,23 @@ private slots:
         const HostileTree hostile(sandbox);
         QVERIFY(hostile.Ready());
         const QByteArray outside = TreeChecksum(sandbox.Outside());
-        const std::size_t filesBefore = [&] {
-            const auto entries = ListTree(sandbox.Temp());
-            return entries.size() - CountDirectories(entries);
-        }();
+        const auto entriesBefore = ListTree(sandbox.Temp());
 
         StartGate gate;
         ChildSetup setup;
         setup.PermissionBitsApply = CanApplyPermissionBits();
         setup.Gate = &gate;
-        const auto first = sandbox.Start(setup);
-        const auto second = sandbox.Start(setup);
+        std::vector<std::unique_ptr<ProgramProcess>> copies;
+        for (int copy = 0; copy < 3; ++copy) copies.push_back(sandbox.Start(setup));
         gate.Open();
-        QVERIFY2(first->WaitFinished(kProgramTimeoutMs), "the first copy did not end in time");
-        QVERIFY2(second->WaitFinished(kProgramTimeoutMs), "the second copy did not end in time");
-        for (const auto* copy : {first.get(), second.get()}) {
+        for (const auto& copy : copies) QVERIFY2(copy->WaitFinished(kCopiesTimeoutMs), "a copy did not end in time");
+        for (const auto& copy : copies) {
             QVERIFY2(copy->ExitCode() == 0, copy->Output().constData());
             QVERIFY2(copy->Output().isEmpty(), copy->Output().constData());
         }
 
-        const std::string difference = DescribeDifference(Paths(ListTree(sandbox.Temp())), hostile.Remains());
+        const auto entriesAfter = ListTree(sandbox.Temp());
+        const std::string difference = DescribeDifference(Paths(entriesAfter), hostile.Remains());
         QVERIFY2(difference.empty(), difference.c_str());
         QCOMPARE(TreeChecksum(sandbox.Outside()), outside);
 
@@ -76,12 +77,14 @@ private slots:
             QVERIFY2(kept && kept->Type == value.Type, qPrintable(value.Name));
             if (!IsTotal(value.Name)) QCOMPARE(kept->Data, value.Data);
         }
-        // Both copies listed the files before either began to delete, so each
-        // counts them all; either may store its sum last. Directories count
-        // only for the copy that removed them, which may store its sum first.
-        const qint32 deletedFiles = HiveInteger(hive, "DeletedFiles").value_or(-1);
-        QVERIFY2(deletedFiles > 7 && deletedFiles <= 7 + 2 * qint32(filesBefore), hive.constData());
-        QVERIFY2(HiveInteger(hive, "DeletedDirectories").value_or(-1) >= 3, hive.constData());
+        // The copies' counts add up to what went: a file another copy deleted first is not counted.
+        const qint32 filesGone = qint32(entriesBefore.size() - CountDirectories(entriesBefore))
+                                 - qint32(entriesAfter.size() - CountDirectories(entriesAfter));
+        const qint32 directoriesGone = qint32(CountDirectories(entriesBefore) - CountDirectories(entriesAfter));
+        const QByteArray expected = "DeletedFiles " + QByteArray::number(7 + filesGone) + " and DeletedDirectories "
+                                    + QByteArray::number(3 + directoriesGone) + " expected in:\n" + hive;
+        QVERIFY2(HiveInteger(hive, "DeletedFiles") == 7 + filesGone, expected.constData());
+        QVERIFY2(HiveInteger(hive, "DeletedDirectories") == 3 + directoriesGone, expected.constData());
     }
 };
 

@@ -51,8 +51,10 @@ bool LowerLimit(int resource, rlim_t value) {
 }
 
 bool ApplySetup(const ChildSetup& setup) {
-    return (setup.ReadOnlyDirectory.empty() || MountReadOnly(setup.ReadOnlyDirectory.c_str())) && Bind(setup.BindMounts)
-           && SetProcView(setup.Proc) && (!setup.LeaseCapabilityDropped || DropLeaseCapability())
+    return (!setup.Prepare || setup.Prepare())
+           && (setup.ReadOnlyDirectory.empty() || MountReadOnly(setup.ReadOnlyDirectory.c_str()))
+           && Bind(setup.BindMounts) && SetProcView(setup.Proc)
+           && (!setup.LeaseCapabilityDropped || DropLeaseCapability())
            && (!setup.PermissionBitsApply || DropPermissionOverrides()) && LowerLimit(RLIMIT_NOFILE, setup.OpenFiles)
            && LowerLimit(RLIMIT_STACK, setup.StackBytes) && (!setup.Unprivileged || BecomeUnprivilegedUser())
            && LowerLimit(RLIMIT_NPROC, setup.Processes);  // after the change of user, so that exec still works

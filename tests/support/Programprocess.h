@@ -7,6 +7,7 @@
 
 #include "support/Procview.h"
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -50,6 +51,9 @@ struct ChildSetup {
     // the program's own. Bound over /tmp, a directory of the test's shows
     // whatever the program did to /tmp, and the machine's /tmp is safe.
     std::vector<std::pair<std::string, std::string>> BindMounts;
+    // Run first in the child, with only system calls: a mount of the test's
+    // own (see DeadFuse) in the namespace that the program then runs in.
+    std::function<bool()> Prepare;
     // What the program sees of /proc (see ProcView).
     ProcView Proc = ProcView::Full;
     // Without CAP_LEASE, so that root may ask for leases only on its own files.

@@ -31,7 +31,7 @@ enum class Hold { Open, OpenThroughLink, OpenUnderAnotherName, StandardInputOfSl
 // Holders that /proc does not show to an unprivileged user who clears.
 enum class Unseen { NonDumpableOpen, NonDumpableMapped, RootHolder };
 // How a directory is in use.
-enum class DirectoryUse { WorkingDirectory, RootDirectory, OpenInAnother, OpenInThisProcess };
+enum class DirectoryUse { WorkingDirectory, RootDirectory, OpenInAnother, OpenInThisProcess, OpenInACopy };
 
 // Binds a socket in the calling (child) process, by its full name or by a name
 // relative to the working directory. A socket address holds at most 107
@@ -388,6 +388,8 @@ private slots:
         QTest::newRow("root directory of a process") << DirectoryUse::RootDirectory << true;
         QTest::newRow("open in another process") << DirectoryUse::OpenInAnother << true;
         QTest::newRow("open in this process only") << DirectoryUse::OpenInThisProcess << false;
+        // A forked child runs this very program: another copy, which holds it only to clear it.
+        QTest::newRow("open in another copy of this program") << DirectoryUse::OpenInACopy << false;
     }
     void directoryInUseStays() {
         QFETCH(DirectoryUse, use);
@@ -399,11 +401,13 @@ private slots:
         if (use == DirectoryUse::OpenInThisProcess) {
             ownFd = open(directory.c_str(), O_RDONLY | O_DIRECTORY);
             QVERIFY(ownFd >= 0);
-        } else if (!child.Start([&] {
-                       if (use == DirectoryUse::WorkingDirectory) return chdir(directory.c_str()) == 0;
-                       if (use == DirectoryUse::RootDirectory) return chroot(directory.c_str()) == 0;
-                       return open(directory.c_str(), O_RDONLY | O_DIRECTORY) >= 0;
-                   })) {
+        } else if (!child.Start(
+                       [&] {
+                           if (use == DirectoryUse::WorkingDirectory) return chdir(directory.c_str()) == 0;
+                           if (use == DirectoryUse::RootDirectory) return chroot(directory.c_str()) == 0;
+                           return open(directory.c_str(), O_RDONLY | O_DIRECTORY) >= 0;
+                       },
+                       use == DirectoryUse::OpenInAnother)) {  // sleep(1) holds it: another program
             QVERIFY2(use == DirectoryUse::RootDirectory, "the child could not take hold of the directory");
             QSKIP("chroot needs CAP_SYS_CHROOT");
         }

@@ -1,9 +1,12 @@
 #include <QtTest>
 
 #include "platform/deletion/Filedeleter.h"
+#include "platform/inuse/Inusesnapshot.h"
 #include "platform/inuse/Lockfile.h"
 #include "support/Fixture.h"
 
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,6 +19,25 @@ pid_t DeadProcess() {
     if (pid == 0) _exit(0);
     waitpid(pid, nullptr, 0);
     return pid;
+}
+
+// The inode of the system's own PID namespace, which the kernel numbers alike everywhere.
+constexpr ino_t kInitialPidNamespace = 4026531836;
+constexpr int kNoNamespace = 77;
+
+// Run as pid 1 of a PID namespace of its own, with a /proc of that namespace:
+// the listed pid file names a process outside it, which cannot be seen here.
+int ClearInOwnPidNamespace(const FixtureTree& tree) {
+    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+        || mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) != 0)
+        return kNoNamespace;
+    if (getpid() != 1) return 2;
+    if (!platform::InOwnPidNamespace()) return 3;
+    platform::FileDeleter deleter(tree.Path("tmp/"));
+    const auto results =
+        deleter.DeleteListedFiles(std::vector<std::string>{tree.Path("tmp/daemon.pid"), tree.Path("tmp/neighbour")});
+    if (results != std::vector<bool>{false, true}) return 4;
+    return Exists(tree.Path("tmp/daemon.pid")) && !Exists(tree.Path("tmp/neighbour")) ? 0 : 5;
 }
 
 }  // namespace
@@ -94,6 +116,28 @@ private slots:
         struct stat status {};
         QCOMPARE(lstat(tree.Path("tmp/" + name.toStdString()).c_str(), &status) == 0, kept);
         QCOMPARE(deleter.Undecided(), std::size_t(0));
+    }
+
+    // A program in a PID namespace of its own (a container, a sandbox) cannot
+    // tell a process outside it from one that ended: a pid file naming this
+    // test's process stays, a free file beside it goes.
+    void aPidFileOfAProcessOutsideOurPidNamespaceStays() {
+        struct stat ns {};
+        if (stat("/proc/self/ns/pid", &ns) == 0 && ns.st_ino == kInitialPidNamespace)
+            QVERIFY(!platform::InOwnPidNamespace());
+        const FixtureTree tree;
+        tree.File("tmp/daemon.pid", std::to_string(getpid()) + "\n");
+        tree.File("tmp/neighbour", "x");
+        const int code = RunInChild([&] {
+            if (unshare(CLONE_NEWPID | CLONE_NEWNS) != 0) return kNoNamespace;
+            const pid_t first = fork();  // the namespace's pid 1
+            if (first == 0) _exit(ClearInOwnPidNamespace(tree));
+            int status = 0;
+            return first > 0 && waitpid(first, &status, 0) == first && WIFEXITED(status) ? WEXITSTATUS(status) : 6;
+        });
+        if (code == kNoNamespace) QSKIP("no PID namespace of its own, or no /proc for it, here");
+        QCOMPARE(code, 0);
+        QVERIFY(Exists(tree.Path("tmp/daemon.pid")));
     }
 };
 
