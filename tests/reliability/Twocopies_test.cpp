@@ -59,7 +59,7 @@ private slots:
         QVERIFY2(second->WaitFinished(kProgramTimeoutMs), "the second copy did not end in time");
         for (const auto* copy : {first.get(), second.get()}) {
             QVERIFY2(copy->ExitCode() == 0, copy->Output().constData());
-            QVERIFY2(copy->Output().isEmpty(), copy->Output().constData());
+            QVERIFY2(IsOnlyTheClearingSummary(copy->Output()), copy->Output().constData());
         }
 
         const std::string difference = DescribeDifference(Paths(ListTree(sandbox.Temp())), hostile.Remains());
