@@ -103,7 +103,14 @@ void TFormConfiguration::SetupComponents() {
 }
 
 void TFormConfiguration::ConnectEvents() {
-    connect(Form->cmdClean, &QPushButton::clicked, this, &TFormConfiguration::cmdCleanClick);
+    // Its message box opens from the event loop right after the press, which
+    // thus returns at once (a screen reader's "Press" gets its answer).
+    connect(
+        Form->cmdClean, &QPushButton::clicked, this,
+        [this] {
+            if (Form->cmdClean->isEnabled()) cmdCleanClick();  // a second press queued behind a successful one
+        },
+        Qt::QueuedConnection);
     RunOnUserChange(Form->CheckBox1, &TFormConfiguration::CheckBox1Click);
     RunOnUserChange(Form->RadioButton1, &TFormConfiguration::RadioButton1Click);
     RunOnUserChange(Form->RadioButton2, &TFormConfiguration::RadioButton2Click);

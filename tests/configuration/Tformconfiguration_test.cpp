@@ -435,6 +435,7 @@ private slots:
         auto dialog = Shown(f);
         Ui::FormConfiguration& c = dialog->Components();
         c.cmdClean->click();  // the defaults are in force: Clean leaves no key and disables itself
+        QCoreApplication::processEvents();
         QVERIFY(!c.cmdClean->isEnabled() && !KeyExists());
         f.Messages.Clear();
         const auto toggle = [&] {
@@ -501,6 +502,9 @@ private slots:
             messages << text;
         });
         c.cmdClean->click();
+        // The press returns before the message shows, so that a screen reader's "Press" gets its answer.
+        QVERIFY(messages.isEmpty());
+        QCoreApplication::processEvents();
         SetMessageSink(recorder);
 
         QCOMPARE(messages, QStringList{language == 1 ? kGermanRestoring : kEnglishRestoring});
@@ -526,6 +530,7 @@ private slots:
         f.BlockWrites();
         f.Messages.Clear();
         c.cmdClean->click();
+        QCoreApplication::processEvents();  // Clean runs from the event loop
         QCOMPARE(f.Messages.Texts(),
                  (QStringList{kGermanRestoring,
                               QStringLiteral("[ERW010] Konnte Schlüssel '\\Software\\Vellimor' nicht löschen")}));
@@ -552,6 +557,7 @@ private slots:
         auto dialog = Shown(f);
         Ui::FormConfiguration& c = dialog->Components();
         c.cmdClean->click();
+        QCoreApplication::processEvents();  // Clean runs from the event loop
         QVERIFY(!c.cmdClean->isEnabled());
         f.BlockWrites();
         f.Messages.Clear();
