@@ -1,9 +1,9 @@
 #include "configuration/Tformconfiguration.h"
 
+#include "localisation/Programtexts.h"
 #include "mainwindow/Programidentity.h"
 #include "mainwindow/Tformmain.h"
 #include "platform/Showmessage.h"
-#include "platform/ui/Textroom.h"
 #include "setup/Tformlanguageselect.h"
 #include "ui_Tformconfiguration.h"
 
@@ -11,15 +11,16 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QFontInfo>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QUrl>
 
+#include <algorithm>
 #include <memory>
 
 using platform::ShowMessage;
-using platform::TextRoom;
 
 #if !defined(VELLIMOR_DOCDIR_FROM_BINDIR) || !defined(VELLIMOR_SOURCE_README)
 #error "VELLIMOR_DOCDIR_FROM_BINDIR and VELLIMOR_SOURCE_README must name the documentation (set by the build)"
@@ -35,6 +36,16 @@ QString Text(const char* key) {
 
 TRegistryWrapper& Store() {
     return *FormMain->Registry;
+}
+
+QString OwnText(const char* key) {
+    return ProgramTexts::Lookup(QString::fromLatin1(key), FormMain->Language);
+}
+
+// The design's sizes were made for the desktop's usual font of 12 pixels; a
+// larger font makes the dialog that much larger.
+qreal FontScale(const QFont& font) {
+    return qMax(1.0, QFontInfo(font).pixelSize() / 12.0);
 }
 
 bool IsActivationKey(const QEvent* event) {
@@ -70,14 +81,13 @@ TFormConfiguration::~TFormConfiguration() = default;
 void TFormConfiguration::SetupComponents() {
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                    | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    setFixedSize(DesignSize);
-    QFont formFont = font();
-    formFont.setPixelSize(11);
-    setFont(formFont);
+    // The title is larger than the desktop's font by the design's ratio of 19 to 11.
     QFont titleFont = Form->Label4->font();
-    titleFont.setPixelSize(19);
+    if (titleFont.pointSizeF() > 0)
+        titleFont.setPointSizeF(titleFont.pointSizeF() * 19.0 / 11.0);
+    else
+        titleFont.setPixelSize(titleFont.pixelSize() * 19 / 11);
     Form->Label4->setFont(titleFont);
-    Room = std::make_unique<TextRoom>(QList<QWidget*>{Form->TabSheet1, Form->TabSheet2});
     Form->Label3->setText(HomepageAddress());
     Form->Label13->installEventFilter(this);
     Form->Label3->installEventFilter(this);
@@ -87,12 +97,20 @@ void TFormConfiguration::SetupComponents() {
     Form->Memo1->setTabChangesFocus(true);
     // The link is reached with Tab and followed with Enter or Space, as a button is.
     Form->Label3->setFocusPolicy(Qt::StrongFocus);
-    Form->Label3->setStyleSheet(
-        QStringLiteral("QLabel { color: #0000ff; } QLabel:focus { border: 1px dotted #0000ff; }"));
+    // In the theme's link colour, readable on a dark theme as on a light one.
+    Form->Label3->setForegroundRole(QPalette::Link);
+    Form->Label3->setStyleSheet(QStringLiteral("QLabel:focus { border: 1px dotted palette(link); }"));
 }
 
 void TFormConfiguration::ConnectEvents() {
-    connect(Form->cmdClean, &QPushButton::clicked, this, &TFormConfiguration::cmdCleanClick);
+    // Its message box opens from the event loop right after the press, which
+    // thus returns at once (a screen reader's "Press" gets its answer).
+    connect(
+        Form->cmdClean, &QPushButton::clicked, this,
+        [this] {
+            if (Form->cmdClean->isEnabled()) cmdCleanClick();  // a second press queued behind a successful one
+        },
+        Qt::QueuedConnection);
     RunOnUserChange(Form->CheckBox1, &TFormConfiguration::CheckBox1Click);
     RunOnUserChange(Form->RadioButton1, &TFormConfiguration::RadioButton1Click);
     RunOnUserChange(Form->RadioButton2, &TFormConfiguration::RadioButton2Click);
@@ -135,11 +153,27 @@ void TFormConfiguration::ApplyLanguage() {
     Form->Label8->setText(Text("Configuration|Label8"));
     Form->RadioButton1->setText(Text("Configuration|RadioButton1"));
     Form->RadioButton2->setText(Text("Configuration|RadioButton2"));
+    // The group of the two choices is named by its heading, Clean's explanation describes it.
+    Form->Panel1->setAccessibleName(Form->Label8->text());
+    Form->cmdClean->setAccessibleDescription(Form->Label1->text());
     Form->Label11->setText(TotalLine("Configuration|Label11", "DeletedFiles"));
     Form->Label12->setText(TotalLine("Configuration|Label12", "DeletedDirectories"));
     Form->Memo1->setPlainText(AboutLines().join(QLatin1Char('\n')));
-    // The dialog grows where a text needs more room than the design gave it.
-    setFixedSize(DesignSize.grownBy(QMargins(0, 0, 0, Room->Make())));
+    Form->Memo1->setAccessibleName(OwnText("Configuration|Memo1|AccessibleName"));
+    Form->Label3->setAccessibleDescription(OwnText("Configuration|Label3|AccessibleDescription"));
+    FitToTexts();
+}
+
+// The design's size, grown with the font, and taller where the texts need it
+// (a longer language's lines wrap more often); not resizable, as designed.
+void TFormConfiguration::FitToTexts() {
+    ensurePolished();
+    // The About text keeps room for a few lines whatever the page's other texts take.
+    Form->Memo1->setMinimumHeight(Form->Memo1->fontMetrics().lineSpacing() * 6 + 2 * Form->Memo1->frameWidth());
+    const qreal scale = FontScale(font());
+    const int width = qMax(qRound(DesignSize.width() * scale), layout()->minimumSize().width());
+    const int needed = layout()->hasHeightForWidth() ? layout()->heightForWidth(width) : layout()->sizeHint().height();
+    setFixedSize(width, std::max({qRound(DesignSize.height() * scale), needed, layout()->minimumSize().height()}));
 }
 
 QString TFormConfiguration::TotalLine(const char* key, const char* valueName) const {

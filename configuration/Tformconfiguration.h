@@ -8,9 +8,6 @@
 #include <memory>
 
 class QAbstractButton;
-namespace platform {
-class TextRoom;
-}
 class QEvent;
 class QShowEvent;
 class QUrl;
@@ -69,10 +66,10 @@ private:
     void Label13MouseEvent(const QEvent* event);
     QString TotalLine(const char* key, const char* valueName) const;
     QStringList AboutLines();
+    void FitToTexts();
 
     static constexpr QSize DesignSize{475, 308};
 
     std::unique_ptr<Ui::FormConfiguration> Form;
-    std::unique_ptr<platform::TextRoom> Room;
     bool Label13Pressed = false;
 };

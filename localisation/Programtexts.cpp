@@ -58,6 +58,18 @@ constexpr std::array Entries{
     Entry{"Failure|Unexpected", "An unexpected error ended Vellimor.", "Ein unerwarteter Fehler hat Vellimor beendet."},
     Entry{"cmdEnglish|AccessibleName", "Choose English", "Englisch wählen"},
     Entry{"cmdGerman|AccessibleName", "Choose German", "Deutsch wählen"},
+    Entry{"CommandLine|WriteError", "vellimor: cannot write to standard output: %1",
+          "vellimor: Die Standardausgabe kann nicht geschrieben werden: %1"},
+    Entry{"Headless|AutomaticModeOff",
+          "Vellimor: automatic mode is off. Switch it on in the configuration dialog on a desktop; nothing was "
+          "deleted.",
+          "Vellimor: Der automatische Modus ist ausgeschaltet. Schalten Sie ihn im Konfigurationsdialog auf einem "
+          "Desktop ein; es wurde nichts gelöscht."},
+    Entry{"Progress|AccessibleName", "Progress of the work", "Fortschritt der Arbeit"},
+    Entry{"StatusBar1|AccessibleName", "Status", "Status"},
+    Entry{"Configuration|Memo1|AccessibleName", "Usage instructions and licence agreement",
+          "Bedienungshinweise und Lizenzvereinbarung"},
+    Entry{"Configuration|Label3|AccessibleDescription", "Opens the home page", "Öffnet die Homepage"},
     Entry{"msgUndecided",
           "Some files and directories were kept: neither a file lease nor /proc can tell here whether they are in use.",
           "Einige Dateien und Verzeichnisse wurden behalten: Weder eine Datei-Lease noch /proc kann hier feststellen, "

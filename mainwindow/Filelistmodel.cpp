@@ -1,18 +1,24 @@
 #include "mainwindow/Filelistmodel.h"
 
+#include "platform/ui/Lineheight.h"
+
 int FileListModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(ListedPaths.Count());
 }
 
 QVariant FileListModel::data(const QModelIndex& index, int role) const {
-    if (role != Qt::DisplayRole || !index.isValid() || static_cast<std::size_t>(index.row()) >= ListedPaths.Count())
+    // A screen reader reads the whole path, however the row shortens it on screen.
+    if ((role != Qt::DisplayRole && role != Qt::AccessibleTextRole) || !index.isValid()
+        || static_cast<std::size_t>(index.row()) >= ListedPaths.Count())
         return {};
     return DisplayPath(ListedPaths[static_cast<std::size_t>(index.row())]);
 }
 
 QSize FileListDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
     // The list makes each row as wide as the widest hint or itself, whichever is more.
-    return {1, QStyledItemDelegate::sizeHint(option, index).height()};
+    // Every row is as tall as the first (uniform sizes), tall enough for any script in it.
+    const int hint = QStyledItemDelegate::sizeHint(option, index).height();
+    return {1, qMax(hint, hint - option.fontMetrics.height() + platform::LineHeightForEveryScript(option.font))};
 }
 
 void FileListModel::SetPaths(PathList paths) {

@@ -16,6 +16,8 @@
 #include "mainwindow/Summaryline.h"
 #include "platform/Showmessage.h"
 #include "platform/Threadpriority.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Returnkey.h"
 #include "mainwindow/Clearingengine.h"
 #include "platform/deletion/Filedeleter.h"
 #include "settings/Refusalreport.h"
@@ -42,8 +44,8 @@ constexpr int ProgressDelayMs = 500;
 TFormMain::TFormMain(QWidget* owner) : QWidget(owner), Form(std::make_unique<Ui::FormMain>()) {
     SetupComponents();
     setWindowTitle(ProgramName + QLatin1Char(' ') + ProgramVersion);
-    // The title; the application's name stays the one its desktop entry knows.
-    QApplication::setApplicationDisplayName(windowTitle());
+    // The application's title; the application's name stays the one its desktop entry knows.
+    platform::SetApplicationTitle(windowTitle());
     Registry = std::make_unique<TRegistryWrapper>(this);
     Registry->SetKeyPath(RegistryKeyPath);
     // The store names a settings file it cannot use in the current language.
@@ -77,6 +79,9 @@ void TFormMain::SetupComponents() {
     Form->lb1->setModel(Files);
     Form->lb1->setItemDelegate(new FileListDelegate(Form->lb1));
     Form->cmdConfigure->setIcon(ConfigureIcon());
+    Form->Label1->setBuddy(Form->lb1);  // the heading names the list
+    platform::ClickOnReturn(Form->cmdClear);
+    platform::ClickOnReturn(Form->cmdConfigure);
 
     TimerStartup.setObjectName(QStringLiteral("TimerStartup"));
     TimerStartup.setInterval(100);
@@ -115,6 +120,10 @@ void TFormMain::ApplyLanguage() {
     Form->Label1->setText(Translate(QStringLiteral("Label1")));
     Form->cmdConfigure->setToolTip(Translate(QStringLiteral("cmdConfigure|Hint")));
     Form->cmdConfigure->setAccessibleName(Form->cmdConfigure->toolTip());  // it shows only a picture
+    // Names a screen reader speaks for the parts without a caption of their own.
+    Form->lb1->setAccessibleName(Form->Label1->text());
+    Progress->setAccessibleName(ProgramTexts::Lookup(QStringLiteral("Progress|AccessibleName"), Language));
+    Form->StatusBar1->setAccessibleName(ProgramTexts::Lookup(QStringLiteral("StatusBar1|AccessibleName"), Language));
     Form->Label2->setText(SummaryText());
 }
 

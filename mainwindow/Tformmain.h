@@ -117,6 +117,7 @@ private:
     bool TempDirectoryRefusalShown = false;
     bool SetupDialogAvailable = true;
     bool Placed = false;
+    bool ConfigurationOpening = false;  // pressed, and the dialog not yet closed
 
     int WorkDepth = 0;
     bool CloseRequested = false;

@@ -8,6 +8,7 @@
 #include "mainwindow/Tformmain.h"
 #include "mainwindow/Clearingengine.h"
 #include "platform/Showmessage.h"
+#include "platform/Standarderror.h"
 #include "platform/deletion/Filedeleter.h"
 #include "ui_Tformmain.h"
 
@@ -97,5 +98,7 @@ void TFormMain::TimerAutoStartTimer() {
     TimerAutoStart.stop();
     SetSimpleText(QString());
     ClearListedFiles();
+    // Unattended, what was deleted goes to standard output as one line, for a timer's journal.
+    if (!SetupDialogAvailable) platform::WriteToStandardOutput(SimpleText() + QLatin1Char('\n'));
     close();
 }

@@ -2,6 +2,7 @@
 #include <QCoreApplication>
 #include <QStringList>
 
+#include "localisation/Programtexts.h"
 #include "mainwindow/Programidentity.h"
 #include "mainwindow/Tformmain.h"
 #include "platform/Standarderror.h"
@@ -60,5 +61,9 @@ void TFormMain::TimerStartupTimer() {
         }
         TimerAutoStart.start();
         Form->cmdClear->setText(Translate(QStringLiteral("cmdClear2")));
+    } else if (!SetupDialogAvailable) {
+        // Unattended nobody would ever press the button: a scheduled run ends instead of waiting for good.
+        WriteLineToStandardError(ProgramTexts::Lookup(QStringLiteral("Headless|AutomaticModeOff"), Language));
+        QCoreApplication::exit(1);
     }
 }

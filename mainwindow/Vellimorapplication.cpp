@@ -42,7 +42,7 @@ void ReportUncaughtAndAbort() {
 VellimorApplication::VellimorApplication(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(ProgramName);
     setApplicationVersion(ProgramVersion);
-    setDesktopFileName(QStringLiteral("vellimor"));
+    setDesktopFileName(QStringLiteral("org.example.Vellimor"));
 }
 
 bool VellimorApplication::notify(QObject* receiver, QEvent* event) {

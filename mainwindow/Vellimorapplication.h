@@ -12,7 +12,8 @@ class VellimorApplication : public QApplication {
 
 public:
     // Names the program for the desktop: the window class "vellimor"/"Vellimor"
-    // and the desktop entry vellimor.desktop (Wayland's application ID).
+    // and the desktop entry org.example.Vellimor.desktop (Wayland's application
+    // ID, and the software centres' through the AppStream file of that name).
     VellimorApplication(int& argc, char** argv);
 
     bool notify(QObject* receiver, QEvent* event) override;

@@ -4,7 +4,9 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <fcntl.h>
 #include <functional>
@@ -59,9 +61,12 @@ QStringList Arguments(int argc, char* argv[]) {
 int AnswerCommandLine(const CommandLine& commandLine) {
     if (commandLine.Wanted == CommandLine::Request::Error) {
         WriteLineToStandardError(commandLine.Text);
-    } else {
-        std::fputs(commandLine.Text.toUtf8().constData(), stdout);
-        std::fflush(stdout);
+    } else if (!platform::WriteToStandardOutput(commandLine.Text)) {
+        // Help that never arrived is a failure, as in every command-line tool.
+        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+        WriteLineToStandardError(
+            ProgramTexts::Lookup(QStringLiteral("CommandLine|WriteError"), ProgramTexts::SystemLanguage()).arg(reason));
+        return EXIT_FAILURE;
     }
     return CommandLineExitCode(commandLine);
 }

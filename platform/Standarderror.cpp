@@ -10,4 +10,10 @@ void WriteLineToStandardError(const QString& text) {
     std::fflush(stderr);
 }
 
+bool WriteToStandardOutput(const QString& text) {
+    const QByteArray bytes = text.toUtf8();
+    const bool written = std::fwrite(bytes.constData(), 1, bytes.size(), stdout) == std::size_t(bytes.size());
+    return std::fflush(stdout) == 0 && written && !std::ferror(stdout);
+}
+
 }  // namespace platform

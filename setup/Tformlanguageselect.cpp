@@ -68,6 +68,9 @@ void TFormLanguageSelect::SetupComponents() {
         memo->setTabChangesFocus(true);
     }
     for (QToolButton* flag : {Form->cmdEnglish, Form->cmdGerman}) flag->setFocusPolicy(Qt::StrongFocus);
+    // The language's name beside each flag belongs to it.
+    Form->Label1->setBuddy(Form->cmdEnglish);
+    Form->Label2->setBuddy(Form->cmdGerman);
 }
 
 void TFormLanguageSelect::ConnectEvents() {
@@ -129,6 +132,10 @@ void TFormLanguageSelect::ApplyLanguage() {
         Form->PageControl1->setTabText(1, texts->AgreementPage);
         Form->PageControl1->setTabText(2, texts->InstructionsPage);
         Form->CheckBox1->setText(texts->Acceptance);
+        // Each text is named by its page.
+        Form->Memo1->setAccessibleName(texts->LanguagePage);
+        Form->Memo2->setAccessibleName(texts->AgreementPage);
+        Form->Memo3->setAccessibleName(texts->InstructionsPage);
         // The flags show only a picture: a screen reader says which language each picks.
         Form->cmdEnglish->setAccessibleName(ProgramTexts::Lookup(u"cmdEnglish|AccessibleName"_s, SelectedLanguage));
         Form->cmdGerman->setAccessibleName(ProgramTexts::Lookup(u"cmdGerman|AccessibleName"_s, SelectedLanguage));

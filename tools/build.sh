@@ -8,8 +8,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/packages.sh
 
-packages=(cmake g++ make qt6-base-dev qt6-base-dev-tools libqt6test6 qt6-qpa-plugins fonts-dejavu-core desktop-file-utils
-  dpkg-dev lintian util-linux)  # the last three: the Debian package test and tools/screenshots.sh
+# fonts-wqy-microhei: a fallback font for Chinese and Japanese names, taller than
+# DejaVu, for the test of the list's row height.
+packages=(cmake g++ make qt6-base-dev qt6-base-dev-tools libqt6test6 qt6-qpa-plugins fonts-dejavu-core fonts-wqy-microhei
+  desktop-file-utils
+  dpkg-dev lintian appstream systemd util-linux) # the last five: the package and unit tests, tools/screenshots.sh
 
 build() { # build PRESET [cmake options...]
   local preset=$1; shift

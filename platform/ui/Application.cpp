@@ -8,8 +8,17 @@ namespace platform {
 namespace {
 
 bool TerminateRequested = false;
+QString Title;
 
 }  // namespace
+
+void SetApplicationTitle(const QString& title) {
+    Title = title;
+}
+
+QString ApplicationTitle() {
+    return Title;
+}
 
 void TerminateApplication() {
     TerminateRequested = true;

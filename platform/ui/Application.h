@@ -1,6 +1,15 @@
 #pragma once
 
+#include <QString>
+
 namespace platform {
+
+// The application's title, which message boxes carry. It is not Qt's
+// application display name: Qt appends that to every window title not ending
+// with it ("Setup application: Vellimor — Vellimor 1.0"). Empty until set;
+// message boxes then carry the application's name.
+void SetApplicationTitle(const QString& title);
+QString ApplicationTitle();
 
 // Asks the application to end, as soon as control returns to its event loop
 // (a queued quit: the caller's own work, and the closing of the window that

@@ -1,6 +1,7 @@
 #include "platform/ui/Messagebox.h"
 
 #include "platform/Showmessage.h"
+#include "platform/ui/Application.h"
 #include "platform/Standarderror.h"
 
 #include <QApplication>
@@ -20,8 +21,8 @@ void ShowMessageBox(const QString& text) {
         WriteLineToStandardError(text);
         return;
     }
-    QMessageBox box(QMessageBox::NoIcon, QGuiApplication::applicationDisplayName(), text, QMessageBox::Ok,
-                    QApplication::activeWindow());
+    const QString title = ApplicationTitle().isEmpty() ? QCoreApplication::applicationName() : ApplicationTitle();
+    QMessageBox box(QMessageBox::NoIcon, title, text, QMessageBox::Ok, QApplication::activeWindow());
     box.exec();
 }
 

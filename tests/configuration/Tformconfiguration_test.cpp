@@ -77,10 +77,28 @@ private slots:
         QCOMPARE(c.PageControl1->count(), 2);
         QCOMPARE(c.PageControl1->widget(0), c.TabSheet1);
         QCOMPARE(c.PageControl1->widget(1), c.TabSheet2);
-        QCOMPARE(c.cmdClean->geometry(), QRect(160, 112, 97, 22));
-        QCOMPARE(c.CheckBox1->geometry(), QRect(160, 8, 17, 17));
-        QCOMPARE(c.Label13->geometry(), QRect(184, 8, 273, 49));
-        QCOMPARE(c.Memo1->geometry(), QRect(8, 104, 449, 129));
+        // Laid out as designed: headings at the left, what they name in a column at 160 pixels.
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+        const auto onPage = [&](QWidget* widget) { return widget->mapTo(c.TabSheet1, QPoint(0, 0)); };
+        QCOMPARE(c.Label9->pos(), QPoint(8, 8));
+        QCOMPARE(onPage(c.CheckBox1), QPoint(160, 8));
+        QCOMPARE(onPage(c.RadioButton1).x(), 160);
+        QCOMPARE(onPage(c.cmdClean).x(), 160);
+        QCOMPARE(onPage(c.Label1).x(), 160);
+        QVERIFY(c.Label13->x() > c.CheckBox1->geometry().right() && c.Label13->y() == c.CheckBox1->y());
+        QCOMPARE(c.Label13->geometry().right(), c.TabSheet1->width() - 17);
+        QVERIFY(c.cmdClean->width() >= 97 && c.cmdClean->height() >= 22);
+        QVERIFY(c.Label8->y() > c.Label13->geometry().bottom() && onPage(c.RadioButton1).y() == c.Label8->y());
+        QVERIFY(c.Label10->y() > onPage(c.RadioButton2).y() && c.cmdClean->y() == c.Label10->y());
+        QVERIFY(c.Label1->y() > c.cmdClean->geometry().bottom());
+        QVERIFY(c.Bevel1->y() > c.Label1->geometry().bottom() && c.Label11->y() > c.Bevel1->y());
+        QVERIFY(c.Label12->y() > c.Label11->y() && c.Label12->geometry().bottom() < c.TabSheet1->height());
+        c.PageControl1->setCurrentWidget(c.TabSheet2);
+        QCOMPARE(c.Memo1->x(), 8);
+        QCOMPARE(c.Memo1->width(), c.TabSheet2->width() - 16);
+        QVERIFY(c.Memo1->y() > c.Label7->geometry().bottom() && c.Label2->y() > c.Memo1->geometry().bottom());
+        QVERIFY(c.Memo1->height() >= 100);
         QCOMPARE(c.RadioButton2->parentWidget(), c.Panel1);
         QVERIFY(c.Label13->wordWrap() && c.Label1->wordWrap());
         QVERIFY(c.Memo1->isReadOnly());
@@ -93,25 +111,84 @@ private slots:
         QCOMPARE(c.Label3->cursor().shape(), Qt::PointingHandCursor);
     }
 
-    // The German invitation to the home page needs two lines: the dialog
-    // grows and the link moves below them; back in English all is as designed.
-    void aTextThatNeedsMoreRoomGetsItAndTheDialogGrows() {
+    // The German invitation to the home page needs two lines: it gets them
+    // and the link stays below it; back in English it needs one line again.
+    void aTextThatNeedsMoreRoomGetsIt() {
         ConfigurationFixture f(1);
         auto dialog = Shown(f);
         Ui::FormConfiguration& c = dialog->Components();
+        c.PageControl1->setCurrentWidget(c.TabSheet2);
+        const int oneLine = c.Label2->fontMetrics().height();
         QVERIFY(c.Label2->height() >= c.Label2->heightForWidth(c.Label2->width()));
-        QVERIFY(c.Label2->height() > 15);
+        QVERIFY(c.Label2->height() >= 2 * oneLine);
         QVERIFY(c.Label3->y() > c.Label2->geometry().bottom());
-        QVERIFY(dialog->height() > 308);
-        QCOMPARE(dialog->height() - 308, c.Label3->geometry().bottom() + 1 - (256 + 15));  // the link's move
+        QVERIFY(c.Label3->geometry().bottom() < c.TabSheet2->height());
         QCOMPARE(dialog->width(), 475);
         QCOMPARE(dialog->minimumSize(), dialog->maximumSize());
-        const QRect memoViewport = c.Memo1->viewport()->geometry();
         Click(c.RadioButton1);
-        QCOMPARE(c.Memo1->viewport()->geometry(), memoViewport);  // the text box places its own parts
-        QCOMPARE(c.Label2->geometry(), QRect(8, 240, 449, 15));
-        QCOMPARE(c.Label3->geometry(), QRect(8, 256, 449, 15));
+        QApplication::processEvents();
+        QVERIFY(c.Label2->height() < 2 * oneLine);
+        QVERIFY(c.Label3->y() > c.Label2->geometry().bottom());
         QCOMPARE(dialog->size(), QSize(475, 308));
+    }
+
+    // With a larger desktop font (as qt6ct or a desktop's settings give it)
+    // the dialog grows with it, and every text still has its room.
+    void aLargerDesktopFontMakesTheDialogLarger_data() {
+        QTest::addColumn<qint32>("language");
+        QTest::newRow("English") << 0;
+        QTest::newRow("German") << 1;
+    }
+    void aLargerDesktopFontMakesTheDialogLarger() {
+        QFETCH(qint32, language);
+        const QFont usual = QApplication::font();
+        QFont larger = usual;
+        larger.setPixelSize(20);
+        QApplication::setFont(larger);
+        const auto restore = qScopeGuard([&] { QApplication::setFont(usual); });
+        ConfigurationFixture f(language);
+        auto dialog = Shown(f);
+        Ui::FormConfiguration& c = dialog->Components();
+        QCOMPARE(QFontInfo(c.Label13->font()).pixelSize(), 20);
+        QVERIFY(QFontInfo(c.Label4->font()).pixelSize() > 20);  // the title stays larger
+        QVERIFY(dialog->width() >= 475 * 20 / 12 - 1);
+        QVERIFY(dialog->height() >= 308 * 20 / 12 - 1);
+        QCOMPARE(dialog->minimumSize(), dialog->maximumSize());
+        for (QWidget* page : {c.TabSheet1, c.TabSheet2}) {
+            c.PageControl1->setCurrentWidget(page);
+            QApplication::processEvents();
+            for (QLabel* label : page->findChildren<QLabel*>()) {
+                if (label->text().isEmpty()) continue;
+                const QSize needed =
+                    label->wordWrap() ? QSize(0, label->heightForWidth(label->width())) : label->sizeHint();
+                QVERIFY2(label->width() >= needed.width() && label->height() >= needed.height(),
+                         qPrintable(label->objectName()));
+                QVERIFY2(page->rect().contains(label->geometry()), qPrintable(label->objectName()));
+            }
+        }
+        QVERIFY(c.Label8->y() > c.Label13->geometry().bottom());
+        QVERIFY(c.Label10->y() > c.Panel1->geometry().bottom());
+    }
+
+    // The link is drawn in the theme's link colour, so that a dark theme's
+    // light link shows on its dark background.
+    void homePageLinkHasThePalettesLinkColour() {
+        ConfigurationFixture f;
+        auto dialog = Shown(f);
+        Ui::FormConfiguration& c = dialog->Components();
+        c.PageControl1->setCurrentWidget(c.TabSheet2);
+        QPalette dark = c.Label3->palette();
+        dark.setColor(QPalette::Window, QColor(0x30, 0x30, 0x30));
+        dark.setColor(QPalette::Link, QColor(0x8a, 0xb4, 0xf8));
+        c.Label3->setPalette(dark);
+        QCOMPARE(c.Label3->foregroundRole(), QPalette::Link);
+        const QImage drawn = c.Label3->grab().toImage();
+        bool linkColoured = false;
+        for (int y = 0; y < drawn.height() && !linkColoured; ++y) {
+            for (int x = 0; x < drawn.width() && !linkColoured; ++x)
+                linkColoured = drawn.pixelColor(x, y) == QColor(0x8a, 0xb4, 0xf8);
+        }
+        QVERIFY(linkColoured);  // the underline at least is drawn in it, unblended
     }
 
     // Tab runs down the Settings page as it stands on screen; the radio
@@ -358,6 +435,7 @@ private slots:
         auto dialog = Shown(f);
         Ui::FormConfiguration& c = dialog->Components();
         c.cmdClean->click();  // the defaults are in force: Clean leaves no key and disables itself
+        QCoreApplication::processEvents();
         QVERIFY(!c.cmdClean->isEnabled() && !KeyExists());
         f.Messages.Clear();
         const auto toggle = [&] {
@@ -424,6 +502,9 @@ private slots:
             messages << text;
         });
         c.cmdClean->click();
+        // The press returns before the message shows, so that a screen reader's "Press" gets its answer.
+        QVERIFY(messages.isEmpty());
+        QCoreApplication::processEvents();
         SetMessageSink(recorder);
 
         QCOMPARE(messages, QStringList{language == 1 ? kGermanRestoring : kEnglishRestoring});
@@ -449,6 +530,7 @@ private slots:
         f.BlockWrites();
         f.Messages.Clear();
         c.cmdClean->click();
+        QCoreApplication::processEvents();  // Clean runs from the event loop
         QCOMPARE(f.Messages.Texts(),
                  (QStringList{kGermanRestoring,
                               QStringLiteral("[ERW010] Konnte Schlüssel '\\Software\\Vellimor' nicht löschen")}));
@@ -475,6 +557,7 @@ private slots:
         auto dialog = Shown(f);
         Ui::FormConfiguration& c = dialog->Components();
         c.cmdClean->click();
+        QCoreApplication::processEvents();  // Clean runs from the event loop
         QVERIFY(!c.cmdClean->isEnabled());
         f.BlockWrites();
         f.Messages.Clear();

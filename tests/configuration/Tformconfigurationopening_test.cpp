@@ -1,5 +1,6 @@
 // The configure button: it stops a running countdown and shows the dialog modally.
 #include "Configurationtesting.h"
+#include "platform/ui/Application.h"
 #include "support/ui/Modaldialogs.h"
 
 #include <QApplication>
@@ -14,24 +15,28 @@ using namespace ConfigurationTesting;
 namespace {
 
 struct Opening {
-    bool Found = false;  // the dialog was the active modal window, owned by the main window
+    bool Found = false;           // the dialog was the active modal window, owned by the main window
+    bool ReturnedAtOnce = false;  // the press returned before the dialog opened
     QPointer<TFormConfiguration> Dialog;
 };
 
-// Presses the configure button; once the dialog's loop runs, `act` works on
-// it. A dialog that `act` leaves open is closed with its close button's request.
+// Presses the configure button, which returns at once; once the dialog's loop
+// runs, `act` works on it. A dialog that `act` leaves open is closed with its
+// close button's request.
 Opening PressConfigure(ConfigurationFixture& f, const std::function<void(TFormConfiguration&)>& act) {
     Opening opening;
     bool configuration = false;
-    const ModalVisit visit = VisitModalDialog([&] { f.Main().cmdConfigure->click(); },
-                                              [&](QDialog& shown) {
-                                                  auto* dialog = qobject_cast<TFormConfiguration*>(&shown);
-                                                  configuration = dialog != nullptr;
-                                                  opening.Dialog = dialog;
-                                                  if (dialog) act(*dialog);
-                                              },
-                                              LeftOpenDialog::Closed);
+    const LaterModalVisit visit = VisitModalDialogOpenedLater([&] { f.Main().cmdConfigure->click(); },
+                                                              [&](QDialog& shown) {
+                                                                  auto* dialog =
+                                                                      qobject_cast<TFormConfiguration*>(&shown);
+                                                                  configuration = dialog != nullptr;
+                                                                  opening.Dialog = dialog;
+                                                                  if (dialog) act(*dialog);
+                                                              },
+                                                              LeftOpenDialog::Closed);
     opening.Found = configuration && visit.Owner == f.Window.get();
+    opening.ReturnedAtOnce = visit.ReturnedAtOnce;
     return opening;
 }
 
@@ -51,7 +56,7 @@ private slots:
         QVERIFY(!f.Main().StatusBar1->currentMessage().isEmpty());
         f.Temp.File("leftover", "x");
         f.Window->RefreshFileList();
-        QApplication::setApplicationDisplayName(QStringLiteral("something else"));
+        platform::SetApplicationTitle(QStringLiteral("something else"));
 
         bool countdownRan = true;
         QString caption;
@@ -61,9 +66,10 @@ private slots:
             countdownRan = f.Window->TimerAutoStart.isActive();
             caption = f.Main().cmdClear->text();
             status = f.Main().StatusBar1->currentMessage();
-            title = QApplication::applicationDisplayName();
+            title = platform::ApplicationTitle();
         });
         QVERIFY(opening.Found);
+        QVERIFY(opening.ReturnedAtOnce);   // a screen reader's "Press" gets its answer while the dialog is open
         QVERIFY(opening.Dialog.isNull());  // freed once closed
         QVERIFY(!countdownRan);
         QCOMPARE(caption, QStringLiteral("Delete files"));

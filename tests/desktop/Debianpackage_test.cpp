@@ -1,5 +1,6 @@
 // The Debian package that `cpack -G DEB` builds from the build directory: its
-// name, its files under /usr, its fields, and lintian's verdict.
+// name, its files under /usr, its fields, lintian's verdict and the AppStream
+// validator's on the description it gives software centres.
 #include <QtTest>
 
 #include <QProcess>
@@ -7,6 +8,13 @@
 #include <QTemporaryDir>
 
 namespace {
+
+// A build with the sanitizers has their flags instead of Debian's: no package is made from it.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitizedBuild = true;
+#else
+constexpr bool kSanitizedBuild = false;
+#endif
 
 struct Run {
     int ExitCode = -1;
@@ -25,9 +33,10 @@ Run RunProgram(const QString& program, const QStringList& arguments, const QStri
 
 // The tools this test needs, or the reason it cannot run.
 QString MissingTool() {
-    for (const char* tool : {"cpack", "dpkg-deb", "dpkg-shlibdeps", "lintian"}) {
+    for (const char* tool : {"cpack", "dpkg-deb", "dpkg-shlibdeps", "lintian", "appstreamcli"}) {
         if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
-            return QStringLiteral("%1 is missing: tools/build.sh installs it (packages dpkg-dev and lintian)")
+            return QStringLiteral(
+                       "%1 is missing: tools/build.sh installs it (packages dpkg-dev, lintian and appstream)")
                 .arg(QString::fromLatin1(tool));
     }
     return QString();
@@ -69,7 +78,9 @@ private slots:
         files.sort();
         QCOMPARE(files, (QStringList{
                             "./usr/bin/vellimor",
-                            "./usr/share/applications/vellimor.desktop",
+                            "./usr/lib/systemd/user/vellimor-clear.service",
+                            "./usr/lib/systemd/user/vellimor-clear.timer",
+                            "./usr/share/applications/org.example.Vellimor.desktop",
                             "./usr/share/doc/vellimor/README.md",
                             "./usr/share/doc/vellimor/changelog.Debian.gz",
                             "./usr/share/doc/vellimor/copyright",
@@ -79,6 +90,7 @@ private slots:
                             "./usr/share/doc/vellimor/docs/screenshots/setup-dialog.png",
                             "./usr/share/icons/hicolor/scalable/apps/vellimor.svg",
                             "./usr/share/man/man1/vellimor.1.gz",
+                            "./usr/share/metainfo/org.example.Vellimor.metainfo.xml",
                         }));
     }
 
@@ -101,6 +113,11 @@ private slots:
                                         "( [^\\n]+\\n){3,} [^\\n]+";
         QTest::newRow("Maintainer") << "Maintainer"
                                     << "[^<]+ <[^@>]+@[^>]+>";
+        QTest::newRow("Homepage") << "Homepage"
+                                  << "https://[^ ]+";
+        // Without it a Wayland session runs the program through XWayland.
+        QTest::newRow("Recommends") << "Recommends"
+                                    << "qt6-wayland";
     }
     void fieldsNameItAndItsDependenciesComeFromTheProgram() {
         QFETCH(QString, field);
@@ -113,6 +130,39 @@ private slots:
                      .match(value)
                      .hasMatch(),
                  qPrintable(value));
+    }
+
+    // Debian's build flags (bind now, fortified functions, ...) and its way of
+    // stripping: even the informational and pedantic tags name none of them.
+    void lintianFindsTheProgramHardenedAndStripped() {
+        if (kSanitizedBuild) QSKIP("built with the sanitizers, whose flags replace Debian's build flags");
+        const Run run = RunProgram(QStandardPaths::findExecutable(QStringLiteral("lintian")),
+                                   {QStringLiteral("-I"), QStringLiteral("-E"), QStringLiteral("--pedantic"), Package});
+        QVERIFY2(run.ExitCode >= 0, qPrintable(run.Output));
+        QVERIFY2(
+            !QRegularExpression(QStringLiteral("^[EWIPX]: vellimor[^ ]*: (hardening-[^ ]+|binary-has-unneeded-section|"
+                                               "unstripped-binary-or-object|no-homepage-field)"),
+                                QRegularExpression::MultilineOption)
+                 .match(run.Output)
+                 .hasMatch(),
+            qPrintable(run.Output));
+    }
+
+    // What software centres read passes the AppStream validator, as the package installs it.
+    void metainfoPassesTheAppstreamValidator() {
+        const QString unpacked = Output.filePath(QStringLiteral("unpacked"));
+        const Run extract = RunProgram(QStringLiteral("dpkg-deb"), {QStringLiteral("--extract"), Package, unpacked});
+        QVERIFY2(extract.ExitCode == 0, qPrintable(extract.Output));
+        const Run run =
+            RunProgram(QStandardPaths::findExecutable(QStringLiteral("appstreamcli")),
+                       {QStringLiteral("validate"), QStringLiteral("--no-net"),
+                        unpacked + QStringLiteral("/usr/share/metainfo/org.example.Vellimor.metainfo.xml")});
+        QVERIFY2(run.ExitCode == 0, qPrintable(run.Output));
+        QVERIFY2(!run.Output.contains(QLatin1String("E: ")), qPrintable(run.Output));
+        // The units' command is found wherever systemd looks for programs, /usr/bin included.
+        QFile service(unpacked + QStringLiteral("/usr/lib/systemd/user/vellimor-clear.service"));
+        QVERIFY(service.open(QIODevice::ReadOnly));
+        QVERIFY(service.readAll().contains("\nExecStart=vellimor -platform offscreen\n"));
     }
 
     void lintianReportsNoErrors() {

@@ -12,7 +12,8 @@
 namespace {
 
 const QString kSource = QStringLiteral(VELLIMOR_SOURCE_DIR);
-const QString kEntry = kSource + QStringLiteral("/desktop/vellimor.desktop");
+const QString kEntry = kSource + QStringLiteral("/desktop/org.example.Vellimor.desktop");
+const QString kMetainfo = kSource + QStringLiteral("/desktop/org.example.Vellimor.metainfo.xml");
 const QString kIcon = kSource + QStringLiteral("/desktop/vellimor.svg");
 
 QByteArray Bytes(const QString& path) {
@@ -76,6 +77,67 @@ private slots:
         QCOMPARE(entry.value(QStringLiteral("StartupWMClass")), QStringLiteral("Vellimor"));
     }
 
+    // Software centres find the program through its AppStream file, named
+    // like the desktop entry it launches (the reverse-DNS application ID).
+    void metainfoNamesTheEntryItLaunches() {
+        QXmlStreamReader xml(Bytes(kMetainfo));
+        QString id;
+        QString launchable;
+        QStringList parts;
+        while (!xml.atEnd()) {
+            if (xml.readNext() != QXmlStreamReader::StartElement) continue;
+            parts << xml.name().toString();
+            if (xml.name() == QLatin1String("id") && id.isEmpty()) id = xml.readElementText();
+            if (xml.name() == QLatin1String("launchable")) launchable = xml.readElementText();
+        }
+        QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+        QCOMPARE(id, QStringLiteral("org.example.Vellimor"));
+        QCOMPARE(launchable, QFileInfo(kEntry).fileName());
+        for (const char* part : {"summary", "description", "screenshot", "content_rating", "project_license",
+                                 "metadata_license", "release", "url"})
+            QVERIFY2(parts.contains(QLatin1String(part)), part);
+    }
+
+    // The daily clearing: a timer that starts the headless run every day and
+    // makes up a missed day; systemd's own check finds nothing to fault.
+    void systemdUnitsClearDailyAndPassSystemdsCheck() {
+        const QString service =
+            QString::fromUtf8(Bytes(kSource + QStringLiteral("/packaging/systemd/vellimor-clear.service")));
+        const QString timer =
+            QString::fromUtf8(Bytes(kSource + QStringLiteral("/packaging/systemd/vellimor-clear.timer")));
+        const QStringList serviceLines = service.split(QLatin1Char('\n'));
+        const QStringList timerLines = timer.split(QLatin1Char('\n'));
+        QVERIFY(serviceLines.contains(QStringLiteral("Type=oneshot")));
+        QVERIFY(serviceLines.contains(QStringLiteral("ExecStart=vellimor -platform offscreen")));
+        for (const char* line : {"OnCalendar=daily", "Persistent=true", "WantedBy=timers.target"})
+            QVERIFY2(timerLines.contains(QLatin1String(line)), line);
+
+        const QString analyze = QStandardPaths::findExecutable(QStringLiteral("systemd-analyze"));
+        if (analyze.isEmpty()) QSKIP("systemd-analyze is missing (package systemd): the units are not verified");
+        // The check wants the command to exist: here it is the built program.
+        QTemporaryDir units;
+        QVERIFY(units.isValid());
+        QFile copy(units.filePath(QStringLiteral("vellimor-clear.service")));
+        QVERIFY(copy.open(QIODevice::WriteOnly));
+        copy.write(QString(service)
+                       .replace(QStringLiteral("ExecStart=vellimor "), QStringLiteral("ExecStart=" VELLIMOR_BINARY " "))
+                       .toUtf8());
+        copy.close();
+        QFile::copy(kSource + QStringLiteral("/packaging/systemd/vellimor-clear.timer"),
+                    units.filePath(QStringLiteral("vellimor-clear.timer")));
+        // Checked as the system manager reads units: a user manager would also load
+        // every user unit of this machine, whose sockets need a runtime directory.
+        QProcess process;
+        process.setWorkingDirectory(units.path());
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(analyze, {QStringLiteral("--man=no"), QStringLiteral("verify"),
+                                QStringLiteral("./vellimor-clear.service"), QStringLiteral("./vellimor-clear.timer")});
+        QVERIFY(process.waitForFinished(120000));
+        const QByteArray output = process.readAll();
+        QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0, output.constData());
+        QVERIFY2(!output.contains("vellimor-clear"), output.constData());
+    }
+
     // The same picture as the configure button's glyph: a white spanner on a blue rounded square.
     void iconIsAScalableSpannerOnBlue() {
         QXmlStreamReader svg(Bytes(kIcon));
@@ -104,7 +166,13 @@ private slots:
 
         const QFileInfo program(prefix.filePath(QStringLiteral("bin/vellimor")));
         QVERIFY(program.isFile() && program.isExecutable());
-        QCOMPARE(Bytes(prefix.filePath(QStringLiteral("share/applications/vellimor.desktop"))), Bytes(kEntry));
+        QCOMPARE(Bytes(prefix.filePath(QStringLiteral("share/applications/org.example.Vellimor.desktop"))),
+                 Bytes(kEntry));
+        QCOMPARE(Bytes(prefix.filePath(QStringLiteral("share/metainfo/org.example.Vellimor.metainfo.xml"))),
+                 Bytes(kMetainfo));
+        for (const char* unit : {"vellimor-clear.service", "vellimor-clear.timer"})
+            QCOMPARE(Bytes(prefix.filePath(QStringLiteral("lib/systemd/user/") + QLatin1String(unit))),
+                     Bytes(kSource + QStringLiteral("/packaging/systemd/") + QLatin1String(unit)));
         QCOMPARE(Bytes(prefix.filePath(QStringLiteral("share/icons/hicolor/scalable/apps/vellimor.svg"))),
                  Bytes(kIcon));
         QCOMPARE(Bytes(prefix.filePath(QStringLiteral("share/doc/vellimor/README.md"))),

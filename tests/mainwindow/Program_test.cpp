@@ -67,6 +67,8 @@ private slots:
         const QByteArray hive = sandbox.Hive();
         QVERIFY2(hive.contains("\"DeletedFiles\"=dword:0000000d\n"), hive.constData());        // 10 + 3
         QVERIFY2(hive.contains("\"DeletedDirectories\"=dword:00000004\n"), hive.constData());  // 2 + 2
+        // One line for a timer's journal: the status text the window would show.
+        QCOMPARE(run.Output, QByteArray("Deleted: 3 files, 2 directories\n"));
     }
 
     // Where no thread can be started (the user's process limit is reached),
@@ -115,6 +117,20 @@ private slots:
         QVERIFY(InTemp(sandbox, "stays"));
     }
 
+    // A scheduled run with automatic mode off would wait for a click for good: it ends instead.
+    void headlessWithAutomaticModeOffEndsWithoutDeleting() {
+        ProgramSandbox sandbox(VELLIMOR_BINARY);
+        sandbox.WriteHive("\"DisclaimerConfirmed\"=dword:00000001\n\"AutoClear\"=dword:00000000\n");
+        sandbox.Tree().File("tmp/stays");
+        const ProgramRun run = Run(sandbox);
+        QVERIFY2(run.Finished, "the program did not end");
+        QCOMPARE(run.ExitCode, 1);
+        QCOMPARE(run.Errors, QByteArray("Vellimor: automatic mode is off. Switch it on in the configuration dialog on "
+                                        "a desktop; nothing was deleted.\n"));
+        QCOMPARE(run.Output, QByteArray());
+        QVERIFY(InTemp(sandbox, "stays"));
+    }
+
     void headlessMessagesGoToStandardErrorAndTheRunGoesOn() {
         ProgramSandbox sandbox(VELLIMOR_BINARY);
         sandbox.WriteHive(
@@ -155,6 +171,32 @@ private slots:
         QCOMPARE(run.Errors, QByteArray());
         if (output.startsWith("Vellimor")) QCOMPARE(run.Output, output);  // the version alone
         QVERIFY(InTemp(sandbox, "stays"));
+    }
+
+    // Help that cannot be written (a full disk) is no success.
+    void helpAndVersionFailWhenTheOutputCannotBeWritten_data() {
+        QTest::addColumn<QString>("option");
+        QTest::newRow("--help") << "--help";
+        QTest::newRow("--version") << "--version";
+    }
+    void helpAndVersionFailWhenTheOutputCannotBeWritten() {
+        QFETCH(QString, option);
+        if (!QFileInfo(QStringLiteral("/dev/full")).exists()) QSKIP("/dev/full is missing here");
+        QProcess program;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("LANG"), QStringLiteral("C"));
+        environment.remove(QStringLiteral("LC_ALL"));
+        environment.remove(QStringLiteral("LANGUAGE"));
+        environment.remove(QStringLiteral("LC_MESSAGES"));
+        program.setProcessEnvironment(environment);
+        program.setStandardOutputFile(QStringLiteral("/dev/full"));
+        program.start(QStringLiteral(VELLIMOR_BINARY), {option});
+        QVERIFY(program.waitForFinished(kProgramTimeoutMs));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 1);
+        const QByteArray errors = program.readAllStandardError();
+        QVERIFY2(errors.startsWith("vellimor: cannot write to standard output: ") && errors.count('\n') == 1,
+                 errors.constData());
     }
 
     void aWrongCommandLineSaysSoInOneLine_data() {

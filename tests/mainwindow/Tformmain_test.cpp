@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include "mainwindow/Filelistmodel.h"
+#include "platform/ui/Application.h"
 
 class TformmainTest : public QObject {
     Q_OBJECT
@@ -14,7 +15,9 @@ private slots:
     void constructionShowsEnglishTextsAndNoFiles() {
         MainWindowFixture f;
         QCOMPARE(f.Window->windowTitle(), QStringLiteral("Vellimor 1.0"));
-        QCOMPARE(QApplication::applicationDisplayName(), QStringLiteral("Vellimor 1.0"));
+        QCOMPARE(platform::ApplicationTitle(), QStringLiteral("Vellimor 1.0"));
+        // Qt's display name stays unset (it falls back to the name), so that no window title gets it appended.
+        QCOMPARE(QApplication::applicationDisplayName(), QCoreApplication::applicationName());
         QCOMPARE(f.Form().cmdClear->text(), QStringLiteral("Delete files"));
         QCOMPARE(f.Form().Label1->text(), QStringLiteral("Temporary files"));
         QCOMPARE(f.Form().cmdConfigure->toolTip(), QStringLiteral("Configure"));

@@ -128,7 +128,7 @@ private slots:
         QVERIFY2(secondFinished, "the second copy waited for the first copy's message");
         QVERIFY(firstStillShowing);
         QCOMPARE(second->ExitCode(), 0);
-        QCOMPARE(second->Output(), QByteArray());
+        QVERIFY2(IsOnlyTheClearingSummary(second->Output()), second->Output().constData());
         QCOMPARE(output + first.readAllStandardOutput(), ("message " + kTotalNotRead + "\ndone\n").toUtf8());
         QCOMPARE(HiveInteger(sandbox.Hive(), "DeletedFiles").value_or(-1), 1);
         QCOMPARE(HiveInteger(sandbox.Hive(), "DeletedDirectories").value_or(-1), 2);

@@ -63,11 +63,11 @@ private slots:
         QCOMPARE(VellimorApplication::FailureText(errors[kind]), line);
     }
 
-    // What a dock or task bar matches with the desktop entry vellimor.desktop:
+    // What a dock or task bar matches with the desktop entry org.example.Vellimor.desktop:
     // the window class "vellimor" (the program's file name) and "Vellimor",
     // and Wayland's application ID.
     void theWindowKnowsItsDesktopEntry() {
-        QCOMPARE(QGuiApplication::desktopFileName(), QStringLiteral("vellimor"));
+        QCOMPARE(QGuiApplication::desktopFileName(), QStringLiteral("org.example.Vellimor"));
         QCOMPARE(QCoreApplication::applicationName(), QStringLiteral("Vellimor"));
         QCOMPARE(QCoreApplication::applicationVersion(), QStringLiteral("1.0"));
         QCOMPARE(QFileInfo(QStringLiteral(VELLIMOR_BINARY)).fileName(), QStringLiteral("vellimor"));

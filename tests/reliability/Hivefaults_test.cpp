@@ -126,6 +126,7 @@ private slots:
                            refusal + ". Vellimor leaves the file as it is and stores no settings until it is "
                                      "corrected or removed.\n");
         }
+        if (exitCode == 0) output += "Deleted: 2 files, 1 directories\n";  // the cleared run's summary, last
         if (const char* missing = MissingPrerequisite(fault, sandbox)) QSKIP(missing);
         ChildSetup setup;
         QVERIFY(MakeFault(fault, sandbox, setup));

@@ -73,7 +73,7 @@ private slots:
         const ProgramRun run = sandbox.Run(setup);
         QVERIFY2(run.Finished, "the program did not end in time");
         QVERIFY2(run.ExitCode == 0, run.Output.constData());
-        QVERIFY2(run.Output.isEmpty(), run.Output.constData());
+        QVERIFY2(IsOnlyTheClearingSummary(run.Output), run.Output.constData());
 
         const std::vector<TreeEntry> after = ListTree(sandbox.Temp());
         const std::string difference = DescribeDifference(Paths(after), remains);

@@ -53,7 +53,9 @@ private slots:
         QVERIFY2(run.Finished, "the program did not end in time");
         if (run.ExitCode == kSetupFailed) QSKIP("/proc cannot be hidden in a mount namespace here");
         QVERIFY2(run.ExitCode == 0, run.Output.constData());
-        QCOMPARE(run.Output, kUndecided);
+        // The message, then the run's summary line.
+        QVERIFY2(run.Output.startsWith(kUndecided), run.Output.constData());
+        QVERIFY2(IsOnlyTheClearingSummary(run.Output.mid(kUndecided.size())), run.Output.constData());
 
         std::vector<std::string> expected;
         for (const QString& path : remains) expected.push_back(path.toStdString());

@@ -44,7 +44,9 @@ private slots:
         const ProgramRun next = sandbox.Run();
         QVERIFY2(next.Finished, "the next run did not end in time");
         QVERIFY2(next.ExitCode == 0, next.Output.constData());
-        QVERIFY2(next.Output.isEmpty(), next.Output.constData());
+        // Nothing to say but what it deleted.
+        QCOMPARE(next.Output,
+                 QStringLiteral("Deleted: %1 files, %2 directories\n").arg(filesLeft).arg(directoriesLeft).toUtf8());
         const std::string difference = DescribeDifference(Paths(ListTree(sandbox.Temp())), {});
         QVERIFY2(difference.empty(), difference.c_str());
         const QByteArray hive = sandbox.Hive();

@@ -59,7 +59,7 @@ private slots:
         for (const auto& copy : copies) QVERIFY2(copy->WaitFinished(kCopiesTimeoutMs), "a copy did not end in time");
         for (const auto& copy : copies) {
             QVERIFY2(copy->ExitCode() == 0, copy->Output().constData());
-            QVERIFY2(copy->Output().isEmpty(), copy->Output().constData());
+            QVERIFY2(IsOnlyTheClearingSummary(copy->Output()), copy->Output().constData());
         }
 
         const auto entriesAfter = ListTree(sandbox.Temp());

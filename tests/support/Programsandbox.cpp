@@ -3,6 +3,7 @@
 #include "support/Hivefixture.h"
 
 #include <QFile>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <sys/stat.h>
@@ -52,6 +53,12 @@ ProgramSandbox::ProgramSandbox(std::string program) : program_(std::move(program
 
 void ProgramSandbox::WriteHive(const std::string& values) const {
     tree_.File("config/vellimor/user.reg", HiveWith(QByteArray::fromStdString(values)).toStdString());
+}
+
+bool IsOnlyTheClearingSummary(const QByteArray& output) {
+    static const QRegularExpression summary(QStringLiteral(
+        "\\A(Deleted: [0-9]+ files, [0-9]+ directories|Gelöscht: [0-9]+ Dateien, [0-9]+ Verzeichnisse)\n\\z"));
+    return summary.match(QString::fromUtf8(output)).hasMatch();
 }
 
 QByteArray ProgramSandbox::Hive() const {

@@ -34,6 +34,10 @@ constexpr int kProgramTimeoutMs = kSanitizedBuild ? 240000 : 120000;
 // Hive values of a user who accepted the agreement and switched automatic mode on.
 constexpr const char* kConfirmedAutomatic = "\"DisclaimerConfirmed\"=dword:00000001\n\"AutoClear\"=dword:00000001\n";
 
+// Whether a headless run's output is its one summary line of a clearing
+// ("Deleted: 3 files, 1 directories", or in German) and nothing else.
+bool IsOnlyTheClearingSummary(const QByteArray& output);
+
 struct ProgramRun {
     bool Finished = false;
     int ExitCode = -1;

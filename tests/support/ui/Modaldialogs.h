@@ -24,5 +24,17 @@ enum class LeftOpenDialog { Hidden, Closed };
 ModalVisit VisitModalDialog(const std::function<void()>& open, const std::function<void(QDialog&)>& act,
                             LeftOpenDialog leftOpen = LeftOpenDialog::Hidden);
 
+// Calls `press`, which must return before its dialog opens (the dialog opens
+// from the event loop right after); once the dialog's loop runs, `act` works on
+// it as above. Returns once the dialog is gone, with ReturnedAtOnce telling
+// whether `press` returned before the dialog was shown. When no modal dialog
+// opens within the event loop's next turns, `act` does not run.
+struct LaterModalVisit : ModalVisit {
+    bool ReturnedAtOnce = false;
+};
+LaterModalVisit VisitModalDialogOpenedLater(const std::function<void()>& press,
+                                            const std::function<void(QDialog&)>& act,
+                                            LeftOpenDialog leftOpen = LeftOpenDialog::Hidden);
+
 // Closes every modal window a failed test left open, which would block the next test.
 void CloseLeftoverModalDialogs();
