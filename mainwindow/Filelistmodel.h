@@ -1,13 +1,18 @@
 #pragma once
 
 #include <QAbstractListModel>
+#include <QIcon>
 #include <QStyledItemDelegate>
 
 #include "filesystem/Pathlist.h"
+#include "mainwindow/Keptfiles.h"
 
 // The rows of the file list: each path kept as the exact bytes the file
 // system gave, shown decoded with control characters and undecodable bytes
-// written as escapes, so that every path stays on one row.
+// written as escapes, so that every path stays on one row. Beside each path
+// the file's size and, after a clearing, why the file stayed: a kept row shows
+// a mark, and every row's tooltip and accessible description tell its full
+// path, size and reason.
 class FileListModel : public QAbstractListModel {
     Q_OBJECT
 
@@ -18,11 +23,35 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
     const PathList& Paths() const { return ListedPaths; }
-    void SetPaths(PathList paths);
+    const SizeList& Sizes() const { return ListedSizes; }
+    // `sizes` may be empty (no sizes known) or hold one size per path; a row
+    // whose file's identity `kept` knows is a kept row.
+    void SetPaths(PathList paths, SizeList sizes = {}, const KeptFiles* kept = nullptr);
     void Clear() { SetPaths(PathList()); }
+    // The language of the tooltips and descriptions.
+    void SetLanguage(int language);
+
+    platform::KeptFile Kept(std::size_t row) const;
+    // The tooltip's text, as plain text.
+    QString Description(std::size_t row) const;
+
+    // Bytes held, for measurements.
+    std::size_t MemoryUsed() const;
 
 private:
+    void TakeReasons(const KeptFiles& kept);
+    QString HolderName(std::int32_t pid) const;
+
     PathList ListedPaths;
+    SizeList ListedSizes;
+    // One reason per row, empty when no row was kept. The process IDs are
+    // few and held by runs of rows: each entry names the pid of the kept rows
+    // from its row on that have one, until the next entry.
+    std::vector<platform::KeptReason> Reasons;
+    std::vector<std::pair<std::uint32_t, std::int32_t>> PidRuns;
+    std::vector<std::pair<std::int32_t, QString>> Holders;  // by pid
+    int Language = 0;
+    mutable QIcon Mark;
 };
 
 // How a path of raw bytes is shown: UTF-8 decoded; control characters as

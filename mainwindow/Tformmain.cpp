@@ -76,6 +76,8 @@ void TFormMain::SetupComponents() {
     Files = new FileListModel(this);
     Form->lb1->setModel(Files);
     Form->lb1->setItemDelegate(new FileListDelegate(Form->lb1));
+    // A kept row's mark no taller than its text, so that every row keeps one height.
+    Form->lb1->setIconSize(QSize(1, 1) * Form->lb1->fontMetrics().height());
     Form->cmdConfigure->setIcon(ConfigureIcon());
 
     TimerStartup.setObjectName(QStringLiteral("TimerStartup"));
@@ -116,6 +118,7 @@ void TFormMain::ApplyLanguage() {
     Form->cmdConfigure->setToolTip(Translate(QStringLiteral("cmdConfigure|Hint")));
     Form->cmdConfigure->setAccessibleName(Form->cmdConfigure->toolTip());  // it shows only a picture
     Form->Label2->setText(SummaryText());
+    Files->SetLanguage(Language);
 }
 
 void TFormMain::RefreshFileList() {
@@ -135,15 +138,17 @@ void TFormMain::RefreshFileList() {
     qint32 count = 0;
     RunWork([&] {
         for (const std::string& root : roots) {
-            sizes.clear();  // the files of every root are listed one after the other
+            const std::size_t first = sizes.size();  // the files of every root are listed one after the other
             Clearing->ListFiles(root, files, sizes);
-            for (std::int64_t size : sizes) megabytes += static_cast<double>(size) * (1.0 / 1048576.0);
-            count += static_cast<qint32>(sizes.size());
+            for (std::size_t j = first; j < sizes.size(); ++j)
+                megabytes += static_cast<double>(sizes[j]) * (1.0 / 1048576.0);
+            count += static_cast<qint32>(sizes.size() - first);
         }
     });
     TotalMegabytes = megabytes;
     FileCount = count;
-    Files->SetPaths(std::move(files));
+    // The files the last clearing kept come back with the identities it recorded.
+    Files->SetPaths(std::move(files), std::move(sizes), &Clearing->Kept());
     Form->Label2->setText(SummaryText());
 }
 
