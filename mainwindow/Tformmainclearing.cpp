@@ -5,13 +5,16 @@
 
 #include "localisation/Programtexts.h"
 #include "mainwindow/Filelistmodel.h"
+#include "mainwindow/Keptwording.h"
 #include "mainwindow/Tformmain.h"
 #include "mainwindow/Clearingengine.h"
 #include "platform/Showmessage.h"
+#include "platform/Standarderror.h"
 #include "platform/deletion/Filedeleter.h"
 #include "ui_Tformmain.h"
 
 using platform::ShowMessage;
+using platform::WriteLineToStandardError;
 
 void TFormMain::cmdClearClick() {
     if (Busy()) return;
@@ -58,11 +61,11 @@ void TFormMain::ClearListedFiles() {
                 if (gone[i])
                     ++deletedFiles;
                 else
-                    remaining.Add(paths[i]);
+                    remaining.Add(paths[i], listed.Identity(i));
             }
             ClearingEngine::AddToTotals(*Registry, deletedFiles, removedDirectories);
         });
-        Files->SetPaths(std::move(remaining));
+        Files->SetPaths(std::move(remaining), {}, &Clearing->Kept());
 
         SetSimpleText(Translate(QStringLiteral("msg2")) + QLatin1Char(' ') + QString::number(deletedFiles)
                       + QLatin1Char(' ') + Translate(QStringLiteral("msg3")) + QStringLiteral(", ")
@@ -71,6 +74,8 @@ void TFormMain::ClearListedFiles() {
         RefreshFileList();
     }
     QApplication::restoreOverrideCursor();
+    if (KeptReportedOnStandardError)
+        for (const QString& line : KeptSummaryLines(Clearing->Kept(), Language)) WriteLineToStandardError(line);
     // Said once per clearing, after it: the list then shows what was kept.
     if (undecided) ShowMessage(ProgramTexts::Lookup(QStringLiteral("msgUndecided"), Language));
 }
