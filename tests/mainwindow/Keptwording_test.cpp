@@ -75,24 +75,23 @@ private slots:
         QTest::addColumn<int>("language");
         QTest::addColumn<QStringList>("expected");
         QTest::newRow("nothing kept") << QList<KeptReason>{} << 0 << QStringList{};
-        QTest::newRow("in use, grouped")
-            << QList<KeptReason>{KeptReason::InUse, KeptReason::InUseUnseen, KeptReason::Socket} << 0
-            << QStringList{"3 files kept: in use by a running program"};
+        QTest::newRow("in use, grouped") << QList<KeptReason>{KeptReason::InUse, KeptReason::InUseUnseen,
+                                                              KeptReason::Socket}
+                                         << 0 << QStringList{"3 files kept: in use by a running program"};
         QTest::newRow("groups in a fixed order")
-            << QList<KeptReason>{KeptReason::Stopped, KeptReason::LockFile, KeptReason::InUse, KeptReason::Stopped}
-            << 0
+            << QList<KeptReason>{KeptReason::Stopped, KeptReason::LockFile, KeptReason::InUse, KeptReason::Stopped} << 0
             << QStringList{"1 file kept: in use by a running program", "1 file kept: lock file of a running program",
                            "2 files kept: the clearing was stopped before it came to them"};
         QTest::newRow("refused together")
-            << QList<KeptReason>{KeptReason::NoPermission, KeptReason::ReadOnlyFileSystem, KeptReason::Protected,
-                                 KeptReason::Changed, KeptReason::Special, KeptReason::Undecided}
+            << QList<KeptReason>{KeptReason::NoPermission, KeptReason::ReadOnlyFileSystem,
+                                 KeptReason::Protected,    KeptReason::Changed,
+                                 KeptReason::Special,      KeptReason::Undecided}
             << 0
             << QStringList{"1 file kept: a FIFO or device file", "1 file kept: changed since it was listed",
                            "3 files kept: not allowed (no permission, read-only file system or protected)",
                            "1 file kept: could not be told whether it is in use"};
         QTest::newRow("german")
-            << QList<KeptReason>{KeptReason::InUse, KeptReason::InUse, KeptReason::LockFile, KeptReason::Undecided}
-            << 1
+            << QList<KeptReason>{KeptReason::InUse, KeptReason::InUse, KeptReason::LockFile, KeptReason::Undecided} << 1
             << QStringList{QString::fromUtf8("2 Dateien nicht gelöscht: von einem laufenden Programm verwendet"),
                            QString::fromUtf8("1 Datei nicht gelöscht: Sperrdatei eines laufenden Programms"),
                            QString::fromUtf8("1 Datei nicht gelöscht: nicht feststellbar, ob in Verwendung")};
