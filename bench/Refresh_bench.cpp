@@ -67,7 +67,11 @@ int main(int argc, char** argv) {
     std::size_t marked = 0;
     for (std::size_t i = 0; i < model->Paths().Count(); ++i)
         marked += model->Kept(i).Reason != platform::KeptReason::None;
-    const double perKeptPath = static_cast<double>(model->MemoryUsed()) / window.FileCount;
+    // The copy above holds its paths without the listing's spare room: the
+    // reasons are counted beside the list as the listing left it.
+    const std::size_t reasonBytes =
+        model->MemoryUsed() - model->Paths().MemoryUsed() - model->Sizes().capacity() * sizeof(std::int64_t);
+    const double perKeptPath = perPath + static_cast<double>(reasonBytes) / window.FileCount;
     bench::RunShell("rm -rf '" + work + "'");
 
     const double a = bench::Median(ours), b = bench::Median(reference);
