@@ -63,7 +63,10 @@ int main(int argc, char** argv) {
     kept.Finish();
     PathList paths = listed;
     SizeList sizes = model->Sizes();
-    const double setKept = bench::Seconds([&] { model->SetPaths(std::move(paths), std::move(sizes), &kept); });
+    KeptRows rows;
+    const double findKept = bench::Seconds([&] { rows = KeptRows(listed, kept); });
+    const double setKept =
+        bench::Seconds([&] { model->SetPaths(std::move(paths), std::move(sizes), std::move(rows)); });
     std::size_t marked = 0;
     for (std::size_t i = 0; i < model->Paths().Count(); ++i)
         marked += model->Kept(i).Reason != platform::KeptReason::None;
@@ -87,6 +90,7 @@ int main(int argc, char** argv) {
     std::printf("list memory per path: %.1f bytes (target at most 50)\n", perPath);
     std::printf("list memory per path, every file kept: %.1f bytes (target at most 50); %zu rows marked\n", perKeptPath,
                 marked);
-    std::printf("filling the list with the reasons of every file: %.0f ms\n", setKept * 1000);
+    std::printf("finding the reasons of every file (off the window's thread): %.0f ms; filling the list: %.0f ms\n",
+                findKept * 1000, setKept * 1000);
     return window.FileCount == 1000000 ? 0 : 1;
 }

@@ -45,23 +45,44 @@ QSize FileListDelegate::sizeHint(const QStyleOptionViewItem& option, const QMode
 }
 
 void FileListModel::SetPaths(PathList paths, SizeList sizes, const KeptFiles* kept) {
+    KeptRows rows = kept && kept->Size() > 0 ? KeptRows(paths, *kept) : KeptRows();
+    SetPaths(std::move(paths), std::move(sizes), std::move(rows));
+}
+
+void FileListModel::SetPaths(PathList paths, SizeList sizes, KeptRows kept) {
     beginResetModel();
     ListedPaths = std::move(paths);
     ListedSizes = std::move(sizes);
     if (ListedSizes.size() != ListedPaths.Count()) ListedSizes.clear();
     ListedSizes.shrink_to_fit();
-    Reasons.clear();
-    PidRuns.clear();
-    Holders.clear();
-    if (kept && kept->Size() > 0) TakeReasons(*kept);
+    Reasons = std::move(kept);
     endResetModel();
 }
 
-void FileListModel::TakeReasons(const KeptFiles& kept) {
-    Reasons.resize(ListedPaths.Count(), KeptReason::None);
+void FileListModel::SetLanguage(int language) {
+    if (language == Language) return;
+    Language = language;
+    if (!ListedPaths.Empty())
+        emit dataChanged(index(0), index(rowCount() - 1), {Qt::ToolTipRole, Qt::AccessibleDescriptionRole});
+}
+
+QString FileListModel::Description(std::size_t row) const {
+    const platform::KeptFile kept = Kept(row);
+    const std::int64_t size = row < ListedSizes.size() ? ListedSizes[row] : -1;
+    return FileDescription(DisplayPath(ListedPaths[row]), size,
+                           KeptReasonText(kept, Reasons.HolderName(kept.Pid), Language), Language);
+}
+
+std::size_t FileListModel::MemoryUsed() const {
+    return ListedPaths.MemoryUsed() + ListedSizes.capacity() * sizeof(std::int64_t) + Reasons.MemoryUsed();
+}
+
+KeptRows::KeptRows(const PathList& paths, const KeptFiles& kept) {
+    if (kept.Size() == 0) return;
+    Reasons.resize(paths.Count(), KeptReason::None);
     bool any = false;
-    for (std::size_t row = 0; row < ListedPaths.Count(); ++row) {
-        const platform::KeptFile file = kept.Find(ListedPaths.Identity(row));
+    for (std::size_t row = 0; row < paths.Count(); ++row) {
+        const platform::KeptFile file = kept.Find(paths.Identity(row));
         Reasons[row] = file.Reason;
         any = any || file.Reason != KeptReason::None;
         if (HasPid(file.Reason) && (PidRuns.empty() || PidRuns.back().second != file.Pid))
@@ -76,14 +97,7 @@ void FileListModel::TakeReasons(const KeptFiles& kept) {
     for (std::int32_t pid : pids) Holders.emplace_back(pid, QString::fromStdString(kept.HolderName(pid)));
 }
 
-void FileListModel::SetLanguage(int language) {
-    if (language == Language) return;
-    Language = language;
-    if (!ListedPaths.Empty())
-        emit dataChanged(index(0), index(rowCount() - 1), {Qt::ToolTipRole, Qt::AccessibleDescriptionRole});
-}
-
-platform::KeptFile FileListModel::Kept(std::size_t row) const {
+platform::KeptFile KeptRows::Kept(std::size_t row) const {
     if (row >= Reasons.size()) return {};
     const KeptReason reason = Reasons[row];
     if (!HasPid(reason)) return {reason, 0};
@@ -92,24 +106,16 @@ platform::KeptFile FileListModel::Kept(std::size_t row) const {
     return {reason, run == PidRuns.begin() ? 0 : std::prev(run)->second};
 }
 
-QString FileListModel::HolderName(std::int32_t pid) const {
+QString KeptRows::HolderName(std::int32_t pid) const {
     const auto at = std::lower_bound(Holders.begin(), Holders.end(), pid,
                                      [](const auto& holder, std::int32_t id) { return holder.first < id; });
     return at != Holders.end() && at->first == pid ? at->second : QString();
 }
 
-QString FileListModel::Description(std::size_t row) const {
-    const platform::KeptFile kept = Kept(row);
-    const std::int64_t size = row < ListedSizes.size() ? ListedSizes[row] : -1;
-    return FileDescription(DisplayPath(ListedPaths[row]), size, KeptReasonText(kept, HolderName(kept.Pid), Language),
-                           Language);
-}
-
-std::size_t FileListModel::MemoryUsed() const {
+std::size_t KeptRows::MemoryUsed() const {
     std::size_t holders = Holders.capacity() * sizeof(Holders[0]);
     for (const auto& holder : Holders) holders += static_cast<std::size_t>(holder.second.capacity()) * sizeof(QChar);
-    return ListedPaths.MemoryUsed() + ListedSizes.capacity() * sizeof(std::int64_t)
-           + Reasons.capacity() * sizeof(KeptReason) + PidRuns.capacity() * sizeof(PidRuns[0]) + holders;
+    return Reasons.capacity() * sizeof(KeptReason) + PidRuns.capacity() * sizeof(PidRuns[0]) + holders;
 }
 
 namespace {

@@ -7,6 +7,26 @@
 #include "filesystem/Pathlist.h"
 #include "mainwindow/Keptfiles.h"
 
+// Why each row of a listing stayed, found once for the whole listing, on
+// any thread: a byte a row, nothing at all when no row was kept.
+class KeptRows {
+public:
+    KeptRows() = default;
+    KeptRows(const PathList& paths, const KeptFiles& kept);
+
+    platform::KeptFile Kept(std::size_t row) const;
+    // The holder's program name, empty when none is known.
+    QString HolderName(std::int32_t pid) const;
+    std::size_t MemoryUsed() const;
+
+private:
+    std::vector<platform::KeptReason> Reasons;
+    // The process IDs are few and held by runs of rows: each entry names the
+    // pid of the kept rows from its row on that have one, until the next entry.
+    std::vector<std::pair<std::uint32_t, std::int32_t>> PidRuns;
+    std::vector<std::pair<std::int32_t, QString>> Holders;  // by pid
+};
+
 // The rows of the file list: each path kept as the exact bytes the file
 // system gave, shown decoded with control characters and undecodable bytes
 // written as escapes, so that every path stays on one row. Beside each path
@@ -27,11 +47,13 @@ public:
     // `sizes` may be empty (no sizes known) or hold one size per path; a row
     // whose file's identity `kept` knows is a kept row.
     void SetPaths(PathList paths, SizeList sizes = {}, const KeptFiles* kept = nullptr);
+    // The same with the kept rows found beforehand, away from the window's thread.
+    void SetPaths(PathList paths, SizeList sizes, KeptRows kept);
     void Clear() { SetPaths(PathList()); }
     // The language of the tooltips and descriptions.
     void SetLanguage(int language);
 
-    platform::KeptFile Kept(std::size_t row) const;
+    platform::KeptFile Kept(std::size_t row) const { return Reasons.Kept(row); }
     // The tooltip's text, as plain text.
     QString Description(std::size_t row) const;
 
@@ -39,17 +61,9 @@ public:
     std::size_t MemoryUsed() const;
 
 private:
-    void TakeReasons(const KeptFiles& kept);
-    QString HolderName(std::int32_t pid) const;
-
     PathList ListedPaths;
     SizeList ListedSizes;
-    // One reason per row, empty when no row was kept. The process IDs are
-    // few and held by runs of rows: each entry names the pid of the kept rows
-    // from its row on that have one, until the next entry.
-    std::vector<platform::KeptReason> Reasons;
-    std::vector<std::pair<std::uint32_t, std::int32_t>> PidRuns;
-    std::vector<std::pair<std::int32_t, QString>> Holders;  // by pid
+    KeptRows Reasons;
     int Language = 0;
     mutable QIcon Mark;
 };

@@ -136,6 +136,7 @@ void TFormMain::RefreshFileList() {
     const std::vector<std::string> roots = *RootDirectories;
     double megabytes = 0.0;
     qint32 count = 0;
+    KeptRows kept;
     RunWork([&] {
         for (const std::string& root : roots) {
             const std::size_t first = sizes.size();  // the files of every root are listed one after the other
@@ -144,11 +145,12 @@ void TFormMain::RefreshFileList() {
                 megabytes += static_cast<double>(sizes[j]) * (1.0 / 1048576.0);
             count += static_cast<qint32>(sizes.size() - first);
         }
+        // The files the last clearing kept come back with the identities it recorded.
+        kept = KeptRows(files, Clearing->Kept());
     });
     TotalMegabytes = megabytes;
     FileCount = count;
-    // The files the last clearing kept come back with the identities it recorded.
-    Files->SetPaths(std::move(files), std::move(sizes), &Clearing->Kept());
+    Files->SetPaths(std::move(files), std::move(sizes), std::move(kept));
     Form->Label2->setText(SummaryText());
 }
 

@@ -148,11 +148,14 @@ private slots:
             expected.push_back(file);
         }
         kept.Finish();
+        const KeptRows foundAhead(paths, kept);  // as the window finds them, off its thread
         FileListModel model;
         model.SetPaths(std::move(paths), SizeList{}, &kept);
         for (std::size_t row = 0; row < expected.size(); ++row) {
             QCOMPARE(model.Kept(row).Reason, expected[row].Reason);
             QCOMPARE(model.Kept(row).Pid, expected[row].Pid);
+            QCOMPARE(foundAhead.Kept(row).Reason, expected[row].Reason);
+            QCOMPARE(foundAhead.Kept(row).Pid, expected[row].Pid);
         }
     }
 
