@@ -1,7 +1,8 @@
 // Times a refresh of the main window over 1,000,000 files (the walk plus
 // filling the list, offscreen) against `find DIR -type f -printf '%s %p\n'`,
-// the time from the end of the walk to the first paint, and the memory the
-// list costs per path, and the longest time the window's thread went without
+// the time from the end of the walk to the first paint, the memory the list
+// costs per path (paths, sizes and, after a clearing that kept every file,
+// the reasons), and the longest time the window's thread went without
 // handling its events during a refresh (a zero-interval timer's longest gap).
 #include <QElapsedTimer>
 #include <QListView>
@@ -12,6 +13,7 @@
 #include "Benchtree.h"
 #include "Eventgap.h"
 #include "Offscreenwindow.h"
+#include "mainwindow/Filelistmodel.h"
 #include "mainwindow/Tformmain.h"
 #include "ui_Tformmain.h"
 
@@ -49,7 +51,30 @@ int main(int argc, char** argv) {
         gap.MeasureIdle(listed / 1000000);
         idleGaps.push_back(gap.Longest());
     }
-    const double perPath = static_cast<double>(window.ListedFiles().MemoryUsed()) / window.FileCount;
+    auto* model = static_cast<FileListModel*>(view->model());
+    const double perPath = static_cast<double>(model->MemoryUsed()) / window.FileCount;
+    // As after a clearing that kept every file: most held by programs that
+    // hold a thousand each, the others undecided.
+    KeptFiles kept;
+    const PathList& listed = model->Paths();
+    for (std::size_t i = 0; i < listed.Count(); ++i)
+        kept.Add(listed.Identity(i), i % 3 ? platform::KeptFile{platform::KeptReason::InUse, 1000 + int(i / 1000)}
+                                           : platform::KeptFile{platform::KeptReason::Undecided, 0});
+    kept.Finish();
+    PathList paths = listed;
+    SizeList sizes = model->Sizes();
+    KeptRows rows;
+    const double findKept = bench::Seconds([&] { rows = KeptRows(listed, kept); });
+    const double setKept =
+        bench::Seconds([&] { model->SetPaths(std::move(paths), std::move(sizes), std::move(rows)); });
+    std::size_t marked = 0;
+    for (std::size_t i = 0; i < model->Paths().Count(); ++i)
+        marked += model->Kept(i).Reason != platform::KeptReason::None;
+    // The copy above holds its paths without the listing's spare room: the
+    // reasons are counted beside the list as the listing left it.
+    const std::size_t reasonBytes =
+        model->MemoryUsed() - model->Paths().MemoryUsed() - model->Sizes().capacity() * sizeof(std::int64_t);
+    const double perKeptPath = perPath + static_cast<double>(reasonBytes) / window.FileCount;
     bench::RunShell("rm -rf '" + work + "'");
 
     const double a = bench::Median(ours), b = bench::Median(reference);
@@ -63,5 +88,9 @@ int main(int argc, char** argv) {
         "the idle loop's for as long: %.0f ms (medians)\n",
         bench::Median(longestGaps), bench::Median(idleGaps));
     std::printf("list memory per path: %.1f bytes (target at most 50)\n", perPath);
+    std::printf("list memory per path, every file kept: %.1f bytes (target at most 50); %zu rows marked\n", perKeptPath,
+                marked);
+    std::printf("finding the reasons of every file (off the window's thread): %.0f ms; filling the list: %.0f ms\n",
+                findKept * 1000, setKept * 1000);
     return window.FileCount == 1000000 ? 0 : 1;
 }

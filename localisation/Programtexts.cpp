@@ -74,6 +74,45 @@ constexpr std::array Entries{
           "Some files and directories were kept: neither a file lease nor /proc can tell here whether they are in use.",
           "Einige Dateien und Verzeichnisse wurden behalten: Weder eine Datei-Lease noch /proc kann hier feststellen, "
           "ob sie in Verwendung sind."},
+
+    // Why a file stayed after a clearing, as its row's tooltip says it: %1
+    // the holding program's name, %2 (or %1 where no name) its process ID.
+    Entry{"Kept|InUse", "in use by %1 (%2)", "in Verwendung durch %1 (%2)"},
+    Entry{"Kept|InUseProcess", "in use by process %1", "in Verwendung durch Prozess %1"},
+    Entry{"Kept|InUseUnseen", "in use by a program you cannot see",
+          "in Verwendung durch ein Programm, das Sie nicht sehen können"},
+    Entry{"Kept|LockFile", "lock file of a running program (%1)", "Sperrdatei eines laufenden Programms (%1)"},
+    Entry{"Kept|Socket", "socket a program listens on", "Socket, an dem ein Programm lauscht"},
+    Entry{"Kept|Changed", "changed since it was listed (replaced by another file)",
+          "seit dem Auflisten verändert (durch eine andere Datei ersetzt)"},
+    Entry{"Kept|NoPermission", "no permission", "keine Berechtigung"},
+    Entry{"Kept|ReadOnlyFileSystem", "read-only file system", "schreibgeschütztes Dateisystem"},
+    Entry{"Kept|Protected", "protected (immutable or append-only)", "geschützt (unveränderlich oder nur zum Anfügen)"},
+    Entry{"Kept|Undecided", "could not be told whether it is in use",
+          "es ließ sich nicht feststellen, ob sie in Verwendung ist"},
+    Entry{"Kept|Special", "a FIFO or device file", "eine FIFO- oder Gerätedatei"},
+    Entry{"Kept|Stopped", "the clearing was stopped", "das Löschen wurde angehalten"},
+
+    // A row's tooltip: the path, then these lines. %1 the size in kilobytes,
+    // megabytes or gigabytes, %2 the exact byte count; %1 the reason.
+    Entry{"FileTip|Size", "Size: %1 (%2 bytes)", "Größe: %1 (%2 Bytes)"},
+    Entry{"FileTip|SizeBytes", "Size: %1 bytes", "Größe: %1 Bytes"},
+    Entry{"FileTip|SizeOneByte", "Size: 1 byte", "Größe: 1 Byte"},
+    Entry{"FileTip|Kept", "Not deleted: %1", "Nicht gelöscht: %1"},
+
+    // What a clearing without a display kept, one line per group of reasons:
+    // %1 the number of files, %2 the group.
+    Entry{"KeptSummary|Files", "%1 files kept: %2", "%1 Dateien nicht gelöscht: %2"},
+    Entry{"KeptSummary|OneFile", "1 file kept: %1", "1 Datei nicht gelöscht: %1"},
+    Entry{"KeptGroup|InUse", "in use by a running program", "von einem laufenden Programm verwendet"},
+    Entry{"KeptGroup|LockFile", "lock file of a running program", "Sperrdatei eines laufenden Programms"},
+    Entry{"KeptGroup|Special", "a FIFO or device file", "FIFO- oder Gerätedatei"},
+    Entry{"KeptGroup|Changed", "changed since it was listed", "seit dem Auflisten verändert"},
+    Entry{"KeptGroup|Refused", "not allowed (no permission, read-only file system or protected)",
+          "nicht erlaubt (keine Berechtigung, schreibgeschütztes Dateisystem oder geschützt)"},
+    Entry{"KeptGroup|Undecided", "could not be told whether it is in use", "nicht feststellbar, ob in Verwendung"},
+    Entry{"KeptGroup|Stopped", "the clearing was stopped before it came to them",
+          "das Löschen wurde angehalten, bevor es sie erreichte"},
 };
 
 }  // namespace

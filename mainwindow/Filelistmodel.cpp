@@ -1,17 +1,44 @@
 #include "mainwindow/Filelistmodel.h"
 
 #include "platform/ui/Lineheight.h"
+#include <algorithm>
+
+#include "mainwindow/Filedescription.h"
+#include "mainwindow/Glyphs.h"
+#include "mainwindow/Keptwording.h"
+
+using platform::KeptReason;
+
+namespace {
+
+bool HasPid(KeptReason reason) {
+    return reason == KeptReason::InUse || reason == KeptReason::LockFile;
+}
+
+}  // namespace
 
 int FileListModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(ListedPaths.Count());
 }
 
 QVariant FileListModel::data(const QModelIndex& index, int role) const {
-    // A screen reader reads the whole path, however the row shortens it on screen.
-    if ((role != Qt::DisplayRole && role != Qt::AccessibleTextRole) || !index.isValid()
-        || static_cast<std::size_t>(index.row()) >= ListedPaths.Count())
-        return {};
-    return DisplayPath(ListedPaths[static_cast<std::size_t>(index.row())]);
+    if (!index.isValid() || static_cast<std::size_t>(index.row()) >= ListedPaths.Count()) return {};
+    const auto row = static_cast<std::size_t>(index.row());
+    switch (role) {
+        case Qt::DisplayRole:
+        case Qt::AccessibleTextRole:  // a screen reader reads the whole path, however the row shortens it on screen
+            return DisplayPath(ListedPaths[row]);
+        case Qt::ToolTipRole:
+            return FileToolTip(Description(row));
+        case Qt::AccessibleDescriptionRole:
+            return Description(row);
+        case Qt::DecorationRole:
+            if (Kept(row).Reason == KeptReason::None) return {};
+            if (Mark.isNull()) Mark = KeptMarkIcon();
+            return Mark;
+        default:
+            return {};
+    }
 }
 
 QSize FileListDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
@@ -21,10 +48,78 @@ QSize FileListDelegate::sizeHint(const QStyleOptionViewItem& option, const QMode
     return {1, qMax(hint, hint - option.fontMetrics.height() + platform::LineHeightForEveryScript(option.font))};
 }
 
-void FileListModel::SetPaths(PathList paths) {
+void FileListModel::SetPaths(PathList paths, SizeList sizes, const KeptFiles* kept) {
+    KeptRows rows = kept && kept->Size() > 0 ? KeptRows(paths, *kept) : KeptRows();
+    SetPaths(std::move(paths), std::move(sizes), std::move(rows));
+}
+
+void FileListModel::SetPaths(PathList paths, SizeList sizes, KeptRows kept) {
     beginResetModel();
     ListedPaths = std::move(paths);
+    ListedSizes = std::move(sizes);
+    if (ListedSizes.size() != ListedPaths.Count()) ListedSizes.clear();
+    ListedSizes.shrink_to_fit();
+    Reasons = std::move(kept);
     endResetModel();
+}
+
+void FileListModel::SetLanguage(int language) {
+    if (language == Language) return;
+    Language = language;
+    if (!ListedPaths.Empty())
+        emit dataChanged(index(0), index(rowCount() - 1), {Qt::ToolTipRole, Qt::AccessibleDescriptionRole});
+}
+
+QString FileListModel::Description(std::size_t row) const {
+    const platform::KeptFile kept = Kept(row);
+    const std::int64_t size = row < ListedSizes.size() ? ListedSizes[row] : -1;
+    return FileDescription(DisplayPath(ListedPaths[row]), size,
+                           KeptReasonText(kept, Reasons.HolderName(kept.Pid), Language), Language);
+}
+
+std::size_t FileListModel::MemoryUsed() const {
+    return ListedPaths.MemoryUsed() + ListedSizes.capacity() * sizeof(std::int64_t) + Reasons.MemoryUsed();
+}
+
+KeptRows::KeptRows(const PathList& paths, const KeptFiles& kept) {
+    if (kept.Size() == 0) return;
+    Reasons.resize(paths.Count(), KeptReason::None);
+    bool any = false;
+    for (std::size_t row = 0; row < paths.Count(); ++row) {
+        const platform::KeptFile file = kept.Find(paths.Identity(row));
+        Reasons[row] = file.Reason;
+        any = any || file.Reason != KeptReason::None;
+        if (HasPid(file.Reason) && (PidRuns.empty() || PidRuns.back().second != file.Pid))
+            PidRuns.emplace_back(static_cast<std::uint32_t>(row), file.Pid);
+    }
+    if (!any) Reasons = {};  // a listing in which nothing stayed costs nothing
+    PidRuns.shrink_to_fit();
+    std::vector<std::int32_t> pids;
+    for (const auto& run : PidRuns) pids.push_back(run.second);
+    std::sort(pids.begin(), pids.end());
+    pids.erase(std::unique(pids.begin(), pids.end()), pids.end());
+    for (std::int32_t pid : pids) Holders.emplace_back(pid, QString::fromStdString(kept.HolderName(pid)));
+}
+
+platform::KeptFile KeptRows::Kept(std::size_t row) const {
+    if (row >= Reasons.size()) return {};
+    const KeptReason reason = Reasons[row];
+    if (!HasPid(reason)) return {reason, 0};
+    const auto run = std::upper_bound(PidRuns.begin(), PidRuns.end(), row,
+                                      [](std::size_t r, const auto& entry) { return r < entry.first; });
+    return {reason, run == PidRuns.begin() ? 0 : std::prev(run)->second};
+}
+
+QString KeptRows::HolderName(std::int32_t pid) const {
+    const auto at = std::lower_bound(Holders.begin(), Holders.end(), pid,
+                                     [](const auto& holder, std::int32_t id) { return holder.first < id; });
+    return at != Holders.end() && at->first == pid ? at->second : QString();
+}
+
+std::size_t KeptRows::MemoryUsed() const {
+    std::size_t holders = Holders.capacity() * sizeof(Holders[0]);
+    for (const auto& holder : Holders) holders += static_cast<std::size_t>(holder.second.capacity()) * sizeof(QChar);
+    return Reasons.capacity() * sizeof(KeptReason) + PidRuns.capacity() * sizeof(PidRuns[0]) + holders;
 }
 
 namespace {

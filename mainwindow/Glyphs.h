@@ -9,3 +9,7 @@ QIcon ConfigureIcon();
 
 // The program's icon: the same picture, drawn at every size.
 QIcon ProgramIcon();
+
+// The mark of a file that a clearing kept: a small padlock, amber with a dark
+// outline, so that it shows on light and dark lists alike.
+QIcon KeptMarkIcon();

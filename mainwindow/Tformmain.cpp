@@ -78,6 +78,8 @@ void TFormMain::SetupComponents() {
     Files = new FileListModel(this);
     Form->lb1->setModel(Files);
     Form->lb1->setItemDelegate(new FileListDelegate(Form->lb1));
+    // A kept row's mark no taller than its text, so that every row keeps one height.
+    Form->lb1->setIconSize(QSize(1, 1) * Form->lb1->fontMetrics().height());
     Form->cmdConfigure->setIcon(ConfigureIcon());
     Form->Label1->setBuddy(Form->lb1);  // the heading names the list
     platform::ClickOnReturn(Form->cmdClear);
@@ -125,6 +127,7 @@ void TFormMain::ApplyLanguage() {
     Progress->setAccessibleName(ProgramTexts::Lookup(QStringLiteral("Progress|AccessibleName"), Language));
     Form->StatusBar1->setAccessibleName(ProgramTexts::Lookup(QStringLiteral("StatusBar1|AccessibleName"), Language));
     Form->Label2->setText(SummaryText());
+    Files->SetLanguage(Language);
 }
 
 void TFormMain::RefreshFileList() {
@@ -142,17 +145,21 @@ void TFormMain::RefreshFileList() {
     const std::vector<std::string> roots = *RootDirectories;
     double megabytes = 0.0;
     qint32 count = 0;
+    KeptRows kept;
     RunWork([&] {
         for (const std::string& root : roots) {
-            sizes.clear();  // the files of every root are listed one after the other
+            const std::size_t first = sizes.size();  // the files of every root are listed one after the other
             Clearing->ListFiles(root, files, sizes);
-            for (std::int64_t size : sizes) megabytes += static_cast<double>(size) * (1.0 / 1048576.0);
-            count += static_cast<qint32>(sizes.size());
+            for (std::size_t j = first; j < sizes.size(); ++j)
+                megabytes += static_cast<double>(sizes[j]) * (1.0 / 1048576.0);
+            count += static_cast<qint32>(sizes.size() - first);
         }
+        // The files the last clearing kept come back with the identities it recorded.
+        kept = KeptRows(files, Clearing->Kept());
     });
     TotalMegabytes = megabytes;
     FileCount = count;
-    Files->SetPaths(std::move(files));
+    Files->SetPaths(std::move(files), std::move(sizes), std::move(kept));
     Form->Label2->setText(SummaryText());
 }
 

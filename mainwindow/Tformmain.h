@@ -52,6 +52,9 @@ public:
     // Where no one can see a dialog (the offscreen platform), the setup dialog
     // cannot be answered: start-up then ends the program instead of showing it.
     void SetSetupDialogAvailable(bool available) { SetupDialogAvailable = available; }
+    // Where no one sees the list, what a clearing kept is told on standard
+    // error instead, one line per group of reasons.
+    void SetKeptReportedOnStandardError(bool reported) { KeptReportedOnStandardError = reported; }
 
     // The listed paths, as the exact bytes the file system gave.
     const PathList& ListedFiles() const;
@@ -116,6 +119,7 @@ private:
     std::unique_ptr<ClearingEngine> Clearing;
     bool TempDirectoryRefusalShown = false;
     bool SetupDialogAvailable = true;
+    bool KeptReportedOnStandardError = false;
     bool Placed = false;
     bool ConfigurationOpening = false;  // pressed, and the dialog not yet closed
 

@@ -5,6 +5,7 @@
 
 #include "localisation/Programtexts.h"
 #include "mainwindow/Filelistmodel.h"
+#include "mainwindow/Keptwording.h"
 #include "mainwindow/Tformmain.h"
 #include "mainwindow/Clearingengine.h"
 #include "platform/Showmessage.h"
@@ -13,6 +14,7 @@
 #include "ui_Tformmain.h"
 
 using platform::ShowMessage;
+using platform::WriteLineToStandardError;
 
 void TFormMain::cmdClearClick() {
     if (Busy()) return;
@@ -62,7 +64,7 @@ void TFormMain::ClearListedFiles() {
             }
             ClearingEngine::AddToTotals(*Registry, deletedFiles, removedDirectories);
         });
-        Files->SetPaths(std::move(remaining));
+        Files->SetPaths(std::move(remaining), {}, &Clearing->Kept());
 
         SetSimpleText(Translate(QStringLiteral("msg2")) + QLatin1Char(' ') + QString::number(deletedFiles)
                       + QLatin1Char(' ') + Translate(QStringLiteral("msg3")) + QStringLiteral(", ")
@@ -71,6 +73,8 @@ void TFormMain::ClearListedFiles() {
         RefreshFileList();
     }
     QApplication::restoreOverrideCursor();
+    if (KeptReportedOnStandardError)
+        for (const QString& line : KeptSummaryLines(Clearing->Kept(), Language)) WriteLineToStandardError(line);
     // Said once per clearing, after it: the list then shows what was kept.
     if (undecided) ShowMessage(ProgramTexts::Lookup(QStringLiteral("msgUndecided"), Language));
 }

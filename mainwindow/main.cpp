@@ -113,6 +113,7 @@ int main(int argc, char* argv[]) {
         TFormMain window;
         const bool headless = QGuiApplication::platformName() == QLatin1String("offscreen");
         window.SetSetupDialogAvailable(!headless);
+        window.SetKeptReportedOnStandardError(headless);
         // Without a display a stopped run still counts what it deleted: a
         // clearing under way stops after the files in hand, then the window closes.
         int stoppedBy = 0;

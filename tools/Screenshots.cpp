@@ -1,12 +1,19 @@
 // Makes the README's pictures: the main window, the setup dialog and both
-// pages of the configuration dialog, in English, each grabbed offscreen.
+// pages of the configuration dialog, in English, each grabbed offscreen; and
+// the main window after a clearing that kept files, with a kept file's
+// tooltip, in English and German.
 // It lists only the files it puts into an empty temporary directory, and
 // stores its settings in a fixture directory removed at the end. Run through
 // tools/screenshots.sh.
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QHelpEvent>
 #include <QLabel>
+#include <QListView>
+#include <QPainter>
+#include <QStatusBar>
+#include <QToolTip>
 #include <QUrl>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -14,6 +21,7 @@
 #include <cstdio>
 
 #include "configuration/Tformconfiguration.h"
+#include "mainwindow/Filelistmodel.h"
 #include "mainwindow/Programidentity.h"
 #include "mainwindow/Tformmain.h"
 #include "setup/Tformlanguageselect.h"
@@ -43,6 +51,75 @@ bool Save(QWidget& window, const QDir& output, const char* name) {
     QApplication::processEvents();
     const QString path = output.filePath(QString::fromLatin1(name));
     const bool saved = window.grab().save(path);
+    std::fprintf(stderr, "%s %s\n", saved ? "wrote" : "could not write", qPrintable(path));
+    return saved;
+}
+
+// The list as a clearing leaves it that kept three files, which the
+// deletion would have found in use or replaced.
+void KeepThreeFiles(TFormMain& window, const QDir& temp) {
+    for (const char* gone :
+         {"install.log", "thumbnails/photo-0001.png", "thumbnails/photo-0002.png", "build-cache/lexer.o"})
+        QFile::remove(temp.filePath(QString::fromLatin1(gone)));
+    temp.rmdir(QStringLiteral("thumbnails"));
+    window.RefreshFileList();
+    const struct {
+        const char* name;
+        platform::KeptFile kept;
+    } reasons[] = {
+        {"/session-backup.tar", {platform::KeptReason::InUse, 2314}},
+        {"/print-job-17.pdf", {platform::KeptReason::InUseUnseen, 0}},
+        {"/build-cache/parser.o", {platform::KeptReason::Changed, 0}},
+    };
+    KeptFiles kept;
+    const PathList& listed = window.ListedFiles();
+    for (std::size_t row = 0; row < listed.Count(); ++row)
+        for (const auto& reason : reasons)
+            if (listed[row].ends_with(reason.name)) kept.Add(listed.Identity(row), reason.kept);
+    kept.NameHolder(2314, "firefox-esr");
+    kept.Finish();
+    auto* model = static_cast<FileListModel*>(window.findChild<QListView*>(QStringLiteral("lb1"))->model());
+    model->SetPaths(PathList(listed), SizeList(model->Sizes()), &kept);
+}
+
+// The window with the tooltip of the row that names `name`, as the list
+// shows it when the pointer rests on the row.
+bool SaveWithToolTip(TFormMain& window, std::string_view name, const QDir& output, const char* file) {
+    window.findChild<QStatusBar*>(QStringLiteral("StatusBar1"))
+        ->showMessage(window.Translate(QStringLiteral("msg2")) + QStringLiteral(" 4 ")
+                      + window.Translate(QStringLiteral("msg3")) + QStringLiteral(", 1 ")
+                      + window.Translate(QStringLiteral("msg4")));
+    window.show();
+    QApplication::processEvents();
+    auto* list = window.findChild<QListView*>(QStringLiteral("lb1"));
+    int row = 0;
+    while (row < list->model()->rowCount() && !window.ListedFiles()[static_cast<std::size_t>(row)].ends_with(name))
+        ++row;
+    const QRect rowRect = list->visualRect(list->model()->index(row, 0));
+    const QPoint at(rowRect.left() + 60, rowRect.center().y());  // so that the tooltip stays inside the window
+    QToolTip::hideText();
+    QHelpEvent help(QEvent::ToolTip, at, list->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(list->viewport(), &help);
+    QApplication::processEvents();
+    QWidget* tip = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->isVisible() && top->inherits("QTipLabel")) tip = top;
+    if (!tip) {
+        std::fprintf(stderr, "no tooltip shown for %s\n", file);
+        return false;
+    }
+    // The tooltip is a window of its own: painted over the main window where it stands.
+    const QRect windowRect(window.mapToGlobal(QPoint(0, 0)), window.size());
+    const QRect tipRect(tip->pos(), tip->size());
+    const QRect both = windowRect.united(tipRect);
+    QImage picture(both.size(), QImage::Format_ARGB32);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.drawPixmap(windowRect.topLeft() - both.topLeft(), window.grab());
+    painter.drawPixmap(tipRect.topLeft() - both.topLeft(), tip->grab());
+    painter.end();
+    const QString path = output.filePath(QString::fromLatin1(file));
+    const bool saved = picture.save(path);
     std::fprintf(stderr, "%s %s\n", saved ? "wrote" : "could not write", qPrintable(path));
     return saved;
 }
@@ -98,5 +175,12 @@ int main(int argc, char* argv[]) {
     saved = Save(configuration, output, "configuration-settings.png") && saved;
     configuration.findChild<QTabWidget*>(QStringLiteral("PageControl1"))->setCurrentIndex(1);
     saved = Save(configuration, output, "configuration-about.png") && saved;
+    configuration.hide();
+
+    KeepThreeFiles(window, temp);
+    saved = SaveWithToolTip(window, "/session-backup.tar", output, "kept-file-tooltip.png") && saved;
+    window.Language = 1;
+    window.ApplyLanguage();
+    saved = SaveWithToolTip(window, "/session-backup.tar", output, "kept-file-tooltip-de.png") && saved;
     return saved ? 0 : 1;
 }

@@ -86,6 +86,8 @@ private slots:
                             "./usr/share/doc/vellimor/copyright",
                             "./usr/share/doc/vellimor/docs/screenshots/configuration-about.png",
                             "./usr/share/doc/vellimor/docs/screenshots/configuration-settings.png",
+                            "./usr/share/doc/vellimor/docs/screenshots/kept-file-tooltip-de.png",
+                            "./usr/share/doc/vellimor/docs/screenshots/kept-file-tooltip.png",
                             "./usr/share/doc/vellimor/docs/screenshots/main-window.png",
                             "./usr/share/doc/vellimor/docs/screenshots/setup-dialog.png",
                             "./usr/share/icons/hicolor/scalable/apps/vellimor.svg",

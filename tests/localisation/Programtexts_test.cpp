@@ -30,6 +30,31 @@ private slots:
         QCOMPARE(ProgramTexts::Lookup(key, language), expected);
     }
 
+    // The texts that say why files stayed, and the size in a row's tooltip.
+    void keptTextsHaveBothLanguages_data() {
+        QTest::addColumn<QString>("key");
+        for (const char* key :
+             {"Kept|InUse",        "Kept|InUseProcess",   "Kept|InUseUnseen",    "Kept|LockFile",
+              "Kept|Socket",       "Kept|Changed",        "Kept|NoPermission",   "Kept|ReadOnlyFileSystem",
+              "Kept|Protected",    "Kept|Undecided",      "Kept|Special",        "Kept|Stopped",
+              "FileTip|Size",      "FileTip|SizeBytes",   "FileTip|SizeOneByte", "FileTip|Kept",
+              "KeptSummary|Files", "KeptSummary|OneFile", "KeptGroup|InUse",     "KeptGroup|LockFile",
+              "KeptGroup|Special", "KeptGroup|Changed",   "KeptGroup|Refused",   "KeptGroup|Undecided",
+              "KeptGroup|Stopped"})
+            QTest::newRow(key) << QString::fromLatin1(key);
+    }
+    void keptTextsHaveBothLanguages() {
+        QFETCH(QString, key);
+        const QString english = ProgramTexts::Lookup(key, 0);
+        const QString german = ProgramTexts::Lookup(key, 1);
+        QVERIFY2(english != key && !english.isEmpty(), qPrintable(english));
+        QVERIFY2(german != key && !german.isEmpty(), qPrintable(german));
+        QVERIFY(english != german);
+        // The same placeholders in both, so that either language is filled alike.
+        for (const QString& marker : {QStringLiteral("%1"), QStringLiteral("%2")})
+            QCOMPARE(german.contains(marker), english.contains(marker));
+    }
+
     void catalogueHasNoneOfThem() {
         QCOMPARE(TextCatalogue::EntryCount, 31);
         QCOMPARE(TextCatalogue::Lookup(QStringLiteral("msgUndecided"), 0), QStringLiteral("msgUndecided"));
