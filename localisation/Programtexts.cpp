@@ -62,6 +62,11 @@ constexpr std::array Entries{
           "Some files and directories were kept: neither a file lease nor /proc can tell here whether they are in use.",
           "Einige Dateien und Verzeichnisse wurden behalten: Weder eine Datei-Lease noch /proc kann hier feststellen, "
           "ob sie in Verwendung sind."},
+    // The progress bar's text during the work; %1 files of %2 are done.
+    Entry{"Work|Listing", "Listing…", "Wird aufgelistet…"},
+    Entry{"Work|Deleting", "Deleting %1 of %2", "Lösche %1 von %2"},
+    Entry{"Work|RemovingDirectories", "Removing empty folders…", "Leere Ordner werden entfernt…"},
+    Entry{"Work|Stopping", "Stopping…", "Wird beendet…"},
 };
 
 }  // namespace

@@ -25,6 +25,7 @@ void TFormMain::cmdClearClick() {
 }
 
 void TFormMain::ClearListedFiles() {
+    if (CloseRequested || EndRequested) return;  // the window is about to close
     QApplication::setOverrideCursor(Qt::WaitCursor);
     bool undecided = false;
     {
@@ -34,23 +35,24 @@ void TFormMain::ClearListedFiles() {
         if (Clearing->State() == ClearingEngine::DirectoryState::NotOpened)
             OpenTempDirectory(FunctionsWindows->GetTempDirectory());
         Clearing->EndClearing();  // which files are in use is read afresh, before the first deletion
-        if (CloseRequested) Clearing->Control().Cancelled = true;
+        Clearing->Control().FilesDone = 0;
 
         const PathList& listed = Files->Paths();
         FilesToDelete = listed.Count();
+        WorkPhase = Phase::DeletingFiles;
         const std::vector<std::string> roots = *RootDirectories;
         PathList remaining;
         qint32 removedDirectories = 0;
         // Everything that grows with the list or waits on the disk, the totals'
         // lock and writes included, stays off the window's thread.
         RunWork([&] {
+            BeginPhase(Phase::DeletingFiles);
             std::vector<std::string> paths;
             paths.reserve(listed.Count());
             for (std::size_t i = 0; i < listed.Count(); ++i) paths.push_back(listed[i]);
             // The same results as deleting one path after the other in list order.
-            WorkPhase = Phase::DeletingFiles;
             const std::vector<bool> gone = Clearing->DeleteFiles(paths);
-            WorkPhase = Phase::RemovingDirectories;
+            BeginPhase(Phase::RemovingDirectories);
             removedDirectories = Clearing->RemoveEmptyDirectories(roots);
             undecided = Clearing->Undecided();
             Clearing->EndClearing();
@@ -68,7 +70,9 @@ void TFormMain::ClearListedFiles() {
                       + QLatin1Char(' ') + Translate(QStringLiteral("msg3")) + QStringLiteral(", ")
                       + QString::number(removedDirectories) + QLatin1Char(' ') + Translate(QStringLiteral("msg4")));
         StatusTicks = 0;
-        RefreshFileList();
+        // A stopped clearing ends with the window: the totals are written, and
+        // listing again would only hold the close up.
+        if (!CloseRequested) RefreshFileList();
     }
     QApplication::restoreOverrideCursor();
     // Said once per clearing, after it: the list then shows what was kept.
