@@ -25,17 +25,26 @@ std::string MakeTmpStandIn(const FixtureTree& tree) {
 // own path inside the stand-in first, where the stand-in's mount carries it
 // along. Its way in is a mount, which a clearing of the stand-in never enters.
 // Empty when the sandbox lies below /tmp but outside the build.
+std::string Canonical(const std::string& path) {
+    std::error_code error;
+    return std::filesystem::canonical(path, error).string();
+}
+
+bool Below(const std::string& path, const std::string& directory) {
+    return (path + "/").starts_with(directory + "/");
+}
+
+bool BuildBelowTmp() {
+    return Below(Canonical(VELLIMOR_BUILD_DIR), Canonical("/tmp"));
+}
+
 std::vector<std::pair<std::string, std::string>> StandInMounts(const FixtureTree& tree) {
     const std::string standIn = MakeTmpStandIn(tree);
-    std::error_code error;
-    const std::string tmp = std::filesystem::canonical("/tmp", error).string() + "/";
-    const std::string build = std::filesystem::canonical(VELLIMOR_BUILD_DIR, error).string();
-    const std::string root = std::filesystem::canonical(tree.Root(), error).string() + "/";
-    const auto below = [](const std::string& path, const std::string& directory) {
-        return (path + "/").starts_with(directory);
-    };
-    if (!below(build, tmp)) return {{standIn, "/tmp"}};
-    if (!below(root, build + "/")) return {};
+    const std::string tmp = Canonical("/tmp") + "/";
+    const std::string build = Canonical(VELLIMOR_BUILD_DIR);
+    const std::string root = Canonical(tree.Root());
+    if (!BuildBelowTmp()) return {{standIn, "/tmp"}};
+    if (!Below(root, build)) return {};
     const std::string inside = "standin/" + build.substr(tmp.size());
     tree.Directory(inside);
     return {{build, tree.Path(inside)}, {standIn, "/tmp"}};
@@ -87,6 +96,8 @@ private slots:
         QCOMPARE(HiveInteger(sandbox.Hive(), "DeletedFiles"), std::nullopt);
 
         sandbox.SetEnvironment("TMPDIR", "relative");  // the stand-in is the directory now, and is cleared
+        // A home below the build would make /tmp its ancestor, which is never cleared.
+        if (BuildBelowTmp()) sandbox.SetEnvironment("HOME", "/nonexistent");
         const ProgramRun relative = sandbox.Run(setup);
         QCOMPARE(relative.ExitCode, 0);
         QVERIFY(!QFile::exists(QString::fromStdString(sandbox.Tree().Path("standin/keep"))));
