@@ -24,7 +24,7 @@ std::string MakeTmpStandIn(const FixtureTree& tree) {
 // sandbox inside it) would be hidden by the stand-in: it is bound back at its
 // own path inside the stand-in first, where the stand-in's mount carries it
 // along. Its way in is a mount, which a clearing of the stand-in never enters.
-// Empty when the sandbox lies below /tmp but outside the build.
+// Empty when the test's files lie below /tmp but outside the build.
 std::string Canonical(const std::string& path) {
     std::error_code error;
     return std::filesystem::canonical(path, error).string();
@@ -38,12 +38,14 @@ bool BuildBelowTmp() {
     return Below(Canonical(VELLIMOR_BUILD_DIR), Canonical("/tmp"));
 }
 
-std::vector<std::pair<std::string, std::string>> StandInMounts(const FixtureTree& tree) {
+using Mounts = std::vector<std::pair<std::string, std::string>>;
+
+Mounts StandInMounts(const FixtureTree& tree) {
     const std::string standIn = MakeTmpStandIn(tree);
     const std::string tmp = Canonical("/tmp") + "/";
     const std::string build = Canonical(VELLIMOR_BUILD_DIR);
     const std::string root = Canonical(tree.Root());
-    if (!BuildBelowTmp()) return {{standIn, "/tmp"}};
+    if (!BuildBelowTmp()) return Below(root, Canonical("/tmp")) ? Mounts{} : Mounts{{standIn, "/tmp"}};
     if (!Below(root, build)) return {};
     const std::string inside = "standin/" + build.substr(tmp.size());
     tree.Directory(inside);
