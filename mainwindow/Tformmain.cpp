@@ -207,8 +207,7 @@ void TFormMain::RunWork(const std::function<void()>& work) {
                 const std::lock_guard lock(WorkerMutex);
                 WorkerRunning = false;
                 done = true;
-                // Under the lock: the loop outlives this call, as the waiting
-                // thread cannot see `done` before the lock is released.
+                // The end is told once, to both kinds of waiter.
                 QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
             }
             WorkerEnded.notify_all();
