@@ -113,6 +113,12 @@ constexpr std::array Entries{
     Entry{"KeptGroup|Undecided", "could not be told whether it is in use", "nicht feststellbar, ob in Verwendung"},
     Entry{"KeptGroup|Stopped", "the clearing was stopped before it came to them",
           "das Löschen wurde angehalten, bevor es sie erreichte"},
+
+    // The progress bar's text during the work; %1 files of %2 are done.
+    Entry{"Work|Listing", "Listing…", "Wird aufgelistet…"},
+    Entry{"Work|Deleting", "Deleting %1 of %2", "Lösche %1 von %2"},
+    Entry{"Work|RemovingDirectories", "Removing empty folders…", "Leere Ordner werden entfernt…"},
+    Entry{"Work|Stopping", "Stopping…", "Wird beendet…"},
 };
 
 }  // namespace

@@ -4,7 +4,7 @@
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QFile>
-#include <QProgressBar>
+#include <QLocale>
 #include <QScreen>
 #include <QShowEvent>
 
@@ -14,6 +14,7 @@
 #include "mainwindow/Glyphs.h"
 #include "mainwindow/Programidentity.h"
 #include "mainwindow/Summaryline.h"
+#include "mainwindow/Workprogressbar.h"
 #include "platform/Showmessage.h"
 #include "platform/Threadpriority.h"
 #include "platform/ui/Application.h"
@@ -24,6 +25,7 @@
 #include "ui_Tformmain.h"
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cstring>
 #include <exception>
@@ -38,6 +40,11 @@ namespace {
 
 // Work shorter than this ends before a progress bar would be worth showing.
 constexpr int ProgressDelayMs = 500;
+
+std::function<void()>& PhaseStartHook() {
+    static std::function<void()> hook;
+    return hook;
+}
 
 }  // namespace
 
@@ -99,10 +106,10 @@ void TFormMain::SetupComponents() {
     TimerStartup.start();
     Timer1.start();
 
-    Progress = new QProgressBar(Form->StatusBar1);
+    Progress = new WorkProgressBar(Form->StatusBar1);
     Progress->setObjectName(QStringLiteral("Progress"));
-    Progress->setTextVisible(false);
-    Progress->setMaximumWidth(160);
+    Progress->setTextVisible(true);
+    Progress->setAlignment(Qt::AlignCenter);
     Form->StatusBar1->addPermanentWidget(Progress);
     Progress->hide();
     ProgressTimer.setInterval(100);
@@ -139,6 +146,7 @@ void TFormMain::RefreshFileList() {
     Files->Clear();
     FileCount = 0;
     TotalMegabytes = 0.0;
+    if (CloseRequested || EndRequested) return;  // the window closes: a listing would only hold it up
     OpenTempDirectory(directory);
     const WorkScope busy(*this);
     WorkPhase = Phase::Listing;
@@ -147,6 +155,7 @@ void TFormMain::RefreshFileList() {
     qint32 count = 0;
     KeptRows kept;
     RunWork([&] {
+        BeginPhase(Phase::Listing);
         for (const std::string& root : roots) {
             const std::size_t first = sizes.size();  // the files of every root are listed one after the other
             Clearing->ListFiles(root, files, sizes);
@@ -168,16 +177,25 @@ TFormMain::WorkScope::WorkScope(TFormMain& window) : Window(window) {
     Window.WorkClock.start();
     Window.ProgressTimer.start();
     qApp->installEventFilter(&Window);
+    // The buttons would do nothing meanwhile, and should look it.
+    Window.ClearEnabledBefore = Window.Form->cmdClear->isEnabled();
+    Window.ConfigureEnabledBefore = Window.Form->cmdConfigure->isEnabled();
+    Window.Form->cmdClear->setEnabled(false);
+    Window.Form->cmdConfigure->setEnabled(false);
 }
 
 TFormMain::WorkScope::~WorkScope() {
     if (--Window.WorkDepth > 0) return;
     Window.ProgressTimer.stop();
     Window.Progress->hide();
+    Window.Progress->SetText(QString());
     qApp->removeEventFilter(&Window);
+    Window.Form->cmdClear->setEnabled(Window.ClearEnabledBefore);
+    Window.Form->cmdConfigure->setEnabled(Window.ConfigureEnabledBefore);
     if (!Window.CloseRequested) return;
-    Window.CloseRequested = false;
-    // Once the handler that did the work has returned.
+    // Once the handler that did the work has returned. The request stays set
+    // until the window has closed, so that it is asked again should other work
+    // have begun by then.
     QMetaObject::invokeMethod(&Window, &QWidget::close, Qt::QueuedConnection);
 }
 
@@ -194,50 +212,127 @@ void TFormMain::RunWork(const std::function<void()>& work) {
     std::atomic<bool> done{false};
     std::thread worker;
     try {
+        {
+            const std::lock_guard lock(WorkerMutex);
+            WorkerRunning = true;
+        }
         worker = std::thread([&] {
             platform::LowerThreadPriority();  // the window comes first
             guarded();
-            done = true;
-            QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+            {
+                const std::lock_guard lock(WorkerMutex);
+                WorkerRunning = false;
+                done = true;
+                // The end is told once, to both kinds of waiter.
+                QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+            }
+            WorkerEnded.notify_all();
         });
     } catch (const std::system_error&) {
+        {
+            const std::lock_guard lock(WorkerMutex);
+            WorkerRunning = false;
+        }
         guarded();  // no thread to be had: the work is done here, the window waits
         done = true;
     }
     // An application quit ends every loop, and after it a loop returns at once:
     // the events are then handled here, so that a message from the worker is
     // still shown and the wait does not spin.
-    while (!done) {
+    const auto finished = [&] {
+        const std::lock_guard lock(WorkerMutex);
+        return done.load();
+    };
+    while (!finished()) {
         loop.exec();
-        if (!done) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        if (!finished()) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     if (worker.joinable()) worker.join();
     if (failure) std::rethrow_exception(failure);
 }
 
+// A stop shows at once: the user asked, and waits for the window to go.
 void TFormMain::ShowProgress() {
-    if (WorkClock.elapsed() < ProgressDelayMs) return;
-    if (WorkPhase == Phase::DeletingFiles) {
+    if (!Busy() || (!CloseRequested && WorkClock.elapsed() < ProgressDelayMs)) return;
+    if (WorkPhase == Phase::DeletingFiles && !CloseRequested) {
         const int total = static_cast<int>(std::min<std::size_t>(std::max<std::size_t>(FilesToDelete, 1), INT_MAX));
         Progress->setRange(0, total);
         Progress->setValue(static_cast<int>(std::min<std::size_t>(Clearing->Control().FilesDone, total)));
     } else {
         Progress->setRange(0, 0);  // how much is left is not known
     }
+    Progress->SetText(ProgressText());
+    // Wide enough for its text, which a style may draw beside the bar.
+    Progress->setMinimumWidth(std::max(160, Progress->fontMetrics().horizontalAdvance(Progress->text()) + 40));
     Progress->show();
+}
+
+QString TFormMain::ProgressText() const {
+    if (CloseRequested) return ProgramTexts::Lookup(QStringLiteral("Work|Stopping"), Language);
+    switch (WorkPhase.load()) {
+        case Phase::Listing:
+            return ProgramTexts::Lookup(QStringLiteral("Work|Listing"), Language);
+        case Phase::DeletingFiles: {
+            // Numbers grouped as the user's regional settings group them.
+            const QLocale locale = QLocale::system();
+            const std::size_t done = std::min<std::size_t>(Clearing->Control().FilesDone, FilesToDelete);
+            return ProgramTexts::Lookup(QStringLiteral("Work|Deleting"), Language)
+                .arg(locale.toString(static_cast<qulonglong>(done)),
+                     locale.toString(static_cast<qulonglong>(FilesToDelete)));
+        }
+        case Phase::RemovingDirectories:
+            break;
+    }
+    return ProgramTexts::Lookup(QStringLiteral("Work|RemovingDirectories"), Language);
+}
+
+void TFormMain::Stop() {
+    EndRequested = true;
+    if (Busy()) {
+        close();  // the work stops; the window closes after it
+        return;
+    }
+    close();
+    // A dialog of this window's may still be open; its loop ends with the application.
+    QCoreApplication::exit(0);
+}
+
+void TFormMain::SetPhaseStartHook(std::function<void()> hook) {
+    PhaseStartHook() = std::move(hook);
+}
+
+void TFormMain::BeginPhase(Phase phase) {
+    WorkPhase = phase;
+    if (PhaseStartHook()) PhaseStartHook()();
+}
+
+void TFormMain::StopWorkAndWait(int waitMs) {
+    Clearing->Control().Cancelled = true;
+    std::unique_lock lock(WorkerMutex);
+    WorkerEnded.wait_for(lock, std::chrono::milliseconds(waitMs), [this] { return !WorkerRunning; });
 }
 
 void TFormMain::closeEvent(QCloseEvent* event) {
     if (!Busy()) {
+        CloseRequested = false;
         QWidget::closeEvent(event);
         return;
     }
     event->ignore();
     CloseRequested = true;
     Clearing->Control().Cancelled = true;
+    ShowProgress();
 }
 
 bool TFormMain::eventFilter(QObject* watched, QEvent* event) {
+    // An application quit (the session ending, say) while busy stops the work
+    // as a close does; the quit itself goes on.
+    if (Busy() && event->type() == QEvent::Quit && watched == QCoreApplication::instance()) {
+        EndRequested = true;
+        CloseRequested = true;
+        Clearing->Control().Cancelled = true;
+        return false;
+    }
     if (Busy() && watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == this) {
         switch (event->type()) {
             case QEvent::MouseButtonPress:

@@ -6,7 +6,9 @@
 #include <QWidget>
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -17,7 +19,7 @@
 #include "settings/Tregistrywrapper.h"
 
 class FileListModel;
-class QProgressBar;
+class WorkProgressBar;
 class ClearingEngine;
 namespace Ui {
 class FormMain;
@@ -62,8 +64,23 @@ public:
     // the temporary directory could be listed.
     QString TempDirectoryProblem() const;
     // Whether a listing or a clearing is under way; input to the window and the
-    // timers' handlers are ignored meanwhile.
+    // timers' handlers are ignored meanwhile, and its buttons are disabled.
     bool Busy() const { return WorkDepth > 0; }
+    // Whether the window was asked to close while busy: the work stops after
+    // the files in hand, and the window closes once what went is recorded.
+    bool Stopping() const { return CloseRequested; }
+    // Asked to end (a termination signal): a clearing under way stops after
+    // the files in hand, no further work starts, the window closes once what
+    // went is recorded, and the application quits even with a dialog open.
+    void Stop();
+    // For a program that must end at once (its display is gone): stops a
+    // clearing under way after the files in hand and waits, at most
+    // `waitMs`, until the work thread has recorded what went. Any thread.
+    void StopWorkAndWait(int waitMs);
+
+    // A test seam: runs on the work thread as each phase of the work begins
+    // (listing, deleting files, removing emptied directories).
+    static void SetPhaseStartHook(std::function<void()> hook);
 
     // Components, named as on the form.
     Ui::FormMain& Components() { return *Form; }
@@ -112,6 +129,9 @@ private:
     // `work` must not touch a widget.
     void RunWork(const std::function<void()>& work);
     void ShowProgress();
+    QString ProgressText() const;
+    // On the work thread: the phase the progress bar tells of.
+    void BeginPhase(Phase phase);
 
     std::unique_ptr<Ui::FormMain> Form;
     FileListModel* Files;
@@ -124,12 +144,20 @@ private:
     bool ConfigurationOpening = false;  // pressed, and the dialog not yet closed
 
     int WorkDepth = 0;
+    // Stays set until the window has closed: no further work starts meanwhile.
     bool CloseRequested = false;
+    bool EndRequested = false;  // by Stop; for good
+    bool ClearEnabledBefore = true;
+    bool ConfigureEnabledBefore = true;
     std::atomic<Phase> WorkPhase{Phase::Listing};
     std::size_t FilesToDelete = 0;
-    QProgressBar* Progress = nullptr;
+    WorkProgressBar* Progress = nullptr;
     QTimer ProgressTimer;
     QElapsedTimer WorkClock;
+    // Whether a work thread runs, for StopWorkAndWait.
+    std::mutex WorkerMutex;
+    std::condition_variable WorkerEnded;
+    bool WorkerRunning = false;
 };
 
 // The application's one main window.

@@ -28,6 +28,7 @@ void TFormMain::cmdClearClick() {
 }
 
 void TFormMain::ClearListedFiles() {
+    if (CloseRequested || EndRequested) return;  // the window is about to close
     QApplication::setOverrideCursor(Qt::WaitCursor);
     bool undecided = false;
     {
@@ -37,10 +38,11 @@ void TFormMain::ClearListedFiles() {
         if (Clearing->State() == ClearingEngine::DirectoryState::NotOpened)
             OpenTempDirectory(FunctionsWindows->GetTempDirectory());
         Clearing->EndClearing();  // which files are in use is read afresh, before the first deletion
-        if (CloseRequested) Clearing->Control().Cancelled = true;
+        Clearing->Control().FilesDone = 0;
 
         const PathList& listed = Files->Paths();
         FilesToDelete = listed.Count();
+        WorkPhase = Phase::DeletingFiles;
         const std::vector<std::string> roots = *RootDirectories;
         PathList remaining;
         qint32 removedDirectories = 0;
@@ -48,9 +50,9 @@ void TFormMain::ClearListedFiles() {
         // lock and writes included, stays off the window's thread.
         RunWork([&] {
             // The same results as deleting one path after the other in list order.
-            WorkPhase = Phase::DeletingFiles;
+            BeginPhase(Phase::DeletingFiles);
             const std::vector<platform::FileOutcome> outcomes = Clearing->DeleteFiles(listed);
-            WorkPhase = Phase::RemovingDirectories;
+            BeginPhase(Phase::RemovingDirectories);
             removedDirectories = Clearing->RemoveEmptyDirectories(roots);
             undecided = Clearing->Undecided();
             Clearing->EndClearing();
@@ -70,7 +72,9 @@ void TFormMain::ClearListedFiles() {
                       + QLatin1Char(' ') + Translate(QStringLiteral("msg3")) + QStringLiteral(", ")
                       + QString::number(removedDirectories) + QLatin1Char(' ') + Translate(QStringLiteral("msg4")));
         StatusTicks = 0;
-        RefreshFileList();
+        // A stopped clearing ends with the window: the totals are written, and
+        // listing again would only hold the close up.
+        if (!CloseRequested) RefreshFileList();
     }
     QApplication::restoreOverrideCursor();
     if (KeptReportedOnStandardError)

@@ -1,10 +1,12 @@
 // The application entry.
+#include <QAbstractNativeEventFilter>
 #include <QGuiApplication>
 #include <QSocketNotifier>
 
 #include <csignal>
 #include <cstdio>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -41,11 +43,22 @@ bool DisplayMayBeReachable() {
 // platform's remark on window size hints says nothing to a user.
 bool ApplicationStarted = false;
 
+// Qt ends the process right after saying that the connection to the display
+// broke; a clearing under way first stops after the files in hand and records
+// what went, as it would for a close.
+bool SaysDisplayIsGone(const QString& message) {
+    return message.startsWith(QLatin1String("The X11 connection broke"))
+           || message.startsWith(QLatin1String("The Wayland connection"));
+}
+
+constexpr int RecordWaitMs = 30000;
+
 void HandleQtMessage(QtMsgType type, const QMessageLogContext&, const QString& message) {
     if (type == QtFatalMsg && !ApplicationStarted) {
         std::fputs(NoDisplay, stderr);
         std::_Exit(1);
     }
+    if (ApplicationStarted && SaysDisplayIsGone(message) && FormMain) FormMain->StopWorkAndWait(RecordWaitMs);
     // Before the display is open, Qt's own remarks would only precede the one line above.
     if (!ApplicationStarted || type == QtDebugMsg || message.contains(QLatin1String("propagateSizeHints"))) return;
     std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
@@ -94,6 +107,30 @@ void OnTerminationSignal(QObject* context, const std::function<void(int)>& handl
     for (int signal : {SIGTERM, SIGINT, SIGHUP}) sigaction(signal, &action, nullptr);
 }
 
+// A window destroyed by the window manager (a forced close) is gone for
+// good; Qt goes on without it. The program then ends as after a termination
+// signal, once what a clearing did is recorded.
+class WindowDestroyedFilter : public QAbstractNativeEventFilter {
+public:
+    WindowDestroyedFilter(TFormMain& window) : Window(window) {}
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
+        if (eventType != "xcb_generic_event_t") return false;
+        // The X protocol's DestroyNotify: response type 17, the window's id at byte 8.
+        const auto* bytes = static_cast<const unsigned char*>(message);
+        constexpr unsigned char destroyNotify = 17;
+        if ((bytes[0] & 0x7f) != destroyNotify || !Window.testAttribute(Qt::WA_WState_Created)) return false;
+        std::uint32_t destroyed = 0;
+        std::memcpy(&destroyed, bytes + 8, sizeof destroyed);
+        if (destroyed == static_cast<std::uint32_t>(Window.winId()))
+            QMetaObject::invokeMethod(&Window, &TFormMain::Stop, Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    TFormMain& Window;
+};
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -114,16 +151,20 @@ int main(int argc, char* argv[]) {
         const bool headless = QGuiApplication::platformName() == QLatin1String("offscreen");
         window.SetSetupDialogAvailable(!headless);
         window.SetKeptReportedOnStandardError(headless);
-        // Without a display a stopped run still counts what it deleted: a
-        // clearing under way stops after the files in hand, then the window closes.
+        // A stopped run counts what it deleted, with a display or without (a
+        // logout sends SIGTERM): a clearing under way stops after the files in
+        // hand, the emptied directories go, the totals are written, then the
+        // window closes and the program ends.
         int stoppedBy = 0;
-        if (headless)
-            OnTerminationSignal(&window, [&](int signal) {
-                stoppedBy = signal;
-                window.close();
-            });
+        OnTerminationSignal(&window, [&](int signal) {
+            if (stoppedBy == 0) stoppedBy = signal;
+            window.Stop();
+        });
+        WindowDestroyedFilter destroyedFilter(window);
+        application.installNativeEventFilter(&destroyedFilter);
         window.show();
         const int code = application.exec();
+        application.removeNativeEventFilter(&destroyedFilter);
         return stoppedBy ? 128 + stoppedBy : code;
     } catch (const std::exception& error) {
         VellimorApplication::ShowException(&error);

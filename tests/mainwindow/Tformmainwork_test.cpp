@@ -1,13 +1,17 @@
 // The listing and the clearing run beside the window: it repaints and shows
-// progress, ignores input and timers meanwhile, and a close stops a clearing
-// without losing count of what went.
+// progress with a text that says what it does, ignores input and timers and
+// disables its buttons meanwhile, and a close (or a termination signal) stops
+// a clearing without losing count of what went.
 #include "Mainwindowtesting.h"
 
+#include <QCloseEvent>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
+#include <QLocale>
 #include <QProgressBar>
 #include <QSignalSpy>
+#include <QWindow>
 
 #include <atomic>
 #include <chrono>
@@ -18,6 +22,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "localisation/Programtexts.h"
 #include "mainwindow/Clearingengine.h"
 #include "support/Programsandbox.h"
 
@@ -29,6 +34,34 @@ struct SlowDeletions {
         ClearingEngine::SetBeforeEachFile([each] { std::this_thread::sleep_for(each); });
     }
     ~SlowDeletions() { ClearingEngine::SetBeforeEachFile({}); }
+};
+
+// Holds each phase of the work up for a while, so that the progress bar shows it.
+struct SlowPhases {
+    explicit SlowPhases(std::chrono::milliseconds each) {
+        TFormMain::SetPhaseStartHook([each] { std::this_thread::sleep_for(each); });
+    }
+    ~SlowPhases() { TFormMain::SetPhaseStartHook({}); }
+};
+
+// What the window shows while it works, sampled from its own thread.
+struct WorkWatch {
+    QStringList Texts;  // each text the visible progress bar had, once, in order
+    bool ButtonsEnabled = false;
+    int BusySamples = 0;
+    QTimer Timer;
+
+    explicit WorkWatch(MainWindowFixture& f) {
+        auto* progress = f.Window->findChild<QProgressBar*>();
+        QObject::connect(&Timer, &QTimer::timeout, [this, &f, progress] {
+            if (!f.Window->Busy()) return;
+            ++BusySamples;
+            ButtonsEnabled = ButtonsEnabled || f.Form().cmdClear->isEnabled() || f.Form().cmdConfigure->isEnabled();
+            if (progress->isVisible() && (Texts.isEmpty() || Texts.last() != progress->text()))
+                Texts << progress->text();
+        });
+        Timer.start(10);
+    }
 };
 
 // `files` files spread over `directories` directories below `root` (relative).
@@ -97,6 +130,63 @@ private slots:
         QVERIFY(!progress->isVisible());
         QCOMPARE(f.Status(), QStringLiteral("Deleted: 60 files, 1 directories"));
         QCOMPARE(f.Listed(), std::vector<std::string>{});
+    }
+
+    // Each phase says what it does, in the window's language, with the
+    // numbers grouped as the user's regional settings group them.
+    void progressTellsEachPhase_data() {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("deleting");
+        QTest::addColumn<QString>("removing");
+        QTest::addColumn<QString>("listing");
+        const QLocale locale = QLocale::system();
+        QTest::newRow("English") << 0 << QString("Deleting 0 of %1").arg(locale.toString(1200))
+                                 << QString("Removing empty folders…") << QString("Listing…");
+        QTest::newRow("German") << 1 << QString("Lösche 0 von %1").arg(locale.toString(1200))
+                                << QString("Leere Ordner werden entfernt…") << QString("Wird aufgelistet…");
+    }
+    void progressTellsEachPhase() {
+        QFETCH(int, language);
+        QFETCH(QString, deleting);
+        QFETCH(QString, removing);
+        QFETCH(QString, listing);
+        MainWindowFixture f;
+        MakeTree(f.Temp, "", 3, 1200);
+        f.Window->Language = language;
+        f.Window->show();
+        f.Window->RefreshFileList();
+        const SlowPhases slow(std::chrono::milliseconds(800));
+        WorkWatch watch(f);
+        f.Window->ClearListedFiles();
+        // The clearing's phases, then the listing of what is left; the count
+        // of files done may be seen to grow between.
+        QVERIFY2(watch.Texts.size() >= 3, qPrintable(watch.Texts.join(QLatin1Char('|'))));
+        QCOMPARE(watch.Texts.first(), deleting);
+        QCOMPARE(watch.Texts.mid(watch.Texts.size() - 2), (QStringList{removing, listing}));
+        const QString of = deleting.section(QLatin1Char(' '), 2);  // "of 1200", "von 1200"
+        for (const QString& text : watch.Texts.mid(1, watch.Texts.size() - 3))
+            QVERIFY2(text.startsWith(deleting.section(QLatin1Char(' '), 0, 0)) && text.endsWith(of), qPrintable(text));
+        QVERIFY(watch.BusySamples > 0);
+        QVERIFY(!watch.ButtonsEnabled);
+        QVERIFY(f.Form().cmdClear->isEnabled());
+        QVERIFY(f.Form().cmdConfigure->isEnabled());
+        QCOMPARE(f.Window->findChild<QProgressBar*>()->isVisible(), false);
+    }
+
+    // A listing disables the buttons as well, and gives them back as they were.
+    void buttonsAreDisabledDuringAListingAndComeBackAsTheyWere() {
+        MainWindowFixture f;
+        MakeTree(f.Temp, "", 2, 10);
+        f.Window->show();
+        const SlowPhases slow(std::chrono::milliseconds(200));
+        WorkWatch watch(f);
+        f.Window->RefreshFileList();
+        QVERIFY(watch.BusySamples > 0);
+        QVERIFY(!watch.ButtonsEnabled);
+        QVERIFY(f.Form().cmdClear->isEnabled() && f.Form().cmdConfigure->isEnabled());
+        f.Form().cmdConfigure->setEnabled(false);
+        f.Window->RefreshFileList();
+        QVERIFY(f.Form().cmdClear->isEnabled() && !f.Form().cmdConfigure->isEnabled());
     }
 
     void aQuickClearingShowsNoProgress() {
@@ -189,6 +279,54 @@ private slots:
         QTRY_VERIFY(!f.Window->isVisible());
     }
 
+    // Closed at many moments of a clearing (while it reads what is in use,
+    // deletes, removes directories, or lists what is left), by the program
+    // and with a close event as a window manager's close comes: the window says it stops,
+    // the totals are exact and the window closes.
+    void closingAtAnyMomentEndsWithExactTotals() {
+        constexpr int Files = 300;
+        constexpr int Directories = 30;
+        for (int round = 0; round < 16; ++round) {
+            const bool spontaneous = round % 2 == 1;
+            MainWindowFixture f;
+            MakeTree(f.Temp, "", Directories, Files);
+            f.Window->show();
+            f.Window->RefreshFileList();
+            auto* progress = f.Window->findChild<QProgressBar*>();
+            // About a second of work, of which each phase takes a share.
+            const SlowDeletions slow(std::chrono::milliseconds(10));
+            const SlowPhases slowPhases(std::chrono::milliseconds(100));
+            bool busyAtClose = false;
+            QStringList stoppingTexts;
+            QTimer watch;
+            connect(&watch, &QTimer::timeout, [&] {
+                if (f.Window->Stopping() && progress->isVisible()) stoppingTexts << progress->text();
+            });
+            watch.start(5);
+            QTimer::singleShot(round * 65, f.Window.get(), [&] {
+                busyAtClose = f.Window->Busy();
+                // A close event to the platform window takes the way of a window
+                // manager's close: later, from the event loop, to the window.
+                if (spontaneous)
+                    QCoreApplication::postEvent(f.Window->windowHandle(), new QCloseEvent);
+                else
+                    f.Window->close();
+            });
+            f.Window->ClearListedFiles();
+            const QByteArray where = "round " + QByteArray::number(round);
+            QVERIFY2(busyAtClose, where.constData());
+            QTRY_VERIFY2(!f.Window->isVisible(), where.constData());
+            watch.stop();
+            QVERIFY2(!stoppingTexts.isEmpty(), where.constData());
+            QVERIFY2(stoppingTexts.count(QStringLiteral("Stopping…")) == stoppingTexts.size(),
+                     qPrintable(stoppingTexts.join(QLatin1Char('|'))));
+            const int filesLeft = CountBelow(f.Temp.Root(), QDir::Files);
+            const int directoriesLeft = CountBelow(f.Temp.Root(), QDir::Dirs);
+            QCOMPARE(f.Window->Registry->ReadInteger("DeletedFiles"), Files - filesLeft);
+            QCOMPARE(f.Window->Registry->ReadInteger("DeletedDirectories"), Directories - directoriesLeft);
+        }
+    }
+
     void closingWhenIdleClosesAtOnce() {
         MainWindowFixture f;
         f.Window->show();
@@ -196,8 +334,19 @@ private slots:
         QVERIFY(!f.Window->isVisible());
     }
 
+    // Headless and with a display alike (the minimal platform stands in for
+    // one: the program then behaves as on a desktop), a termination signal in
+    // the middle of a clearing stops it after the files in hand, records what
+    // went and ends with 128 + the signal's number.
+    void terminationInTheMiddleOfAnAutomaticRunRecordsWhatWent_data() {
+        QTest::addColumn<QString>("platform");
+        QTest::newRow("headless") << "offscreen";
+        QTest::newRow("as on a desktop") << "minimal";
+    }
     void terminationInTheMiddleOfAnAutomaticRunRecordsWhatWent() {
+        QFETCH(QString, platform);
         ProgramSandbox sandbox(VELLIMOR_BINARY);
+        sandbox.SetEnvironment("QT_QPA_PLATFORM", platform.toStdString());
         sandbox.WriteHive(kConfirmedAutomatic);
         constexpr int Directories = 400;
         constexpr int Files = 40000;
@@ -221,6 +370,7 @@ private slots:
         QVERIFY(pid > 0);
         QCOMPARE(kill(pid, SIGTERM), 0);
         QVERIFY(program->WaitFinished(kProgramTimeoutMs));
+        QCOMPARE(program->TerminationSignal(), 0);
         QCOMPARE(program->ExitCode(), 128 + SIGTERM);
         const int filesLeft = CountBelow(sandbox.Temp(), QDir::Files);
         const int directoriesLeft = CountBelow(sandbox.Temp(), QDir::Dirs);

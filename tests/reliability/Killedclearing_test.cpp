@@ -10,6 +10,14 @@
 #include "support/Programsandbox.h"
 #include "support/Treelisting.h"
 
+namespace {
+
+// Enough that the clearing lasts a few seconds, so that the kill comes in its
+// middle even when this test waits for a processor.
+constexpr int kFiles = 50000;
+
+}  // namespace
+
 class KilledclearingTest : public QObject {
     Q_OBJECT
 
@@ -19,7 +27,7 @@ private slots:
         sandbox.WriteHive(std::string(kConfirmedAutomatic)
                           + "\"DeletedFiles\"=dword:00000007\n\"DeletedDirectories\"=dword:00000003\n");
         const QByteArray hiveBefore = sandbox.Hive();
-        ManyFiles(sandbox.Tree(), "tmp/many", kFilesInOneDirectory);
+        ManyFiles(sandbox.Tree(), "tmp/many", kFiles);
         sandbox.Tree().File("tmp/nested/a/b/file", "nested");
         sandbox.Tree().File("tmp/nested/c/file", "nested");
         sandbox.Tree().File("tmp/top", "top");
@@ -29,8 +37,7 @@ private slots:
         const auto killed = sandbox.Start();
         QVERIFY(killed->Started());
         QDeadlineTimer deadline(kProgramTimeoutMs);
-        while (!killed->Finished() && !deadline.hasExpired()
-               && CountEntries(many) > std::size_t(kFilesInOneDirectory) / 4 * 3)
+        while (!killed->Finished() && !deadline.hasExpired() && CountEntries(many) > std::size_t(kFiles) / 4 * 3)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         killed->Kill();
         QVERIFY2(killed->TerminationSignal() == SIGKILL, "the clearing had ended before the kill");
@@ -38,7 +45,7 @@ private slots:
         const std::vector<TreeEntry> left = ListTree(sandbox.Temp());
         const auto directoriesLeft = qint32(CountDirectories(left));
         const auto filesLeft = qint32(left.size()) - directoriesLeft;
-        QVERIFY2(filesLeft > 0 && filesLeft < kFilesInOneDirectory, "the kill did not come in the middle");
+        QVERIFY2(filesLeft > 0 && filesLeft < kFiles, "the kill did not come in the middle");
         QCOMPARE(sandbox.Hive(), hiveBefore);  // its totals were to be stored after the clearing
 
         const ProgramRun next = sandbox.Run();

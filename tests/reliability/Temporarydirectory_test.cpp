@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
+
 #include "support/Programsandbox.h"
 #include "support/Treelisting.h"
 #include "support/Unprivilegeduser.h"
@@ -16,6 +18,38 @@ namespace {
 std::string MakeTmpStandIn(const FixtureTree& tree) {
     tree.File("standin/keep", "not the named directory");
     return tree.Path("standin");
+}
+
+// The mounts that put the stand-in over /tmp. A build below /tmp (and the
+// sandbox inside it) would be hidden by the stand-in: it is bound back at its
+// own path inside the stand-in first, where the stand-in's mount carries it
+// along. Its way in is a mount, which a clearing of the stand-in never enters.
+// Empty when the test's files lie below /tmp but outside the build.
+std::string Canonical(const std::string& path) {
+    std::error_code error;
+    return std::filesystem::canonical(path, error).string();
+}
+
+bool Below(const std::string& path, const std::string& directory) {
+    return (path + "/").starts_with(directory + "/");
+}
+
+bool BuildBelowTmp() {
+    return Below(Canonical(VELLIMOR_BUILD_DIR), Canonical("/tmp"));
+}
+
+using Mounts = std::vector<std::pair<std::string, std::string>>;
+
+Mounts StandInMounts(const FixtureTree& tree) {
+    const std::string standIn = MakeTmpStandIn(tree);
+    const std::string tmp = Canonical("/tmp") + "/";
+    const std::string build = Canonical(VELLIMOR_BUILD_DIR);
+    const std::string root = Canonical(tree.Root());
+    if (!BuildBelowTmp()) return Below(root, Canonical("/tmp")) ? Mounts{} : Mounts{{standIn, "/tmp"}};
+    if (!Below(root, build)) return {};
+    const std::string inside = "standin/" + build.substr(tmp.size());
+    tree.Directory(inside);
+    return {{build, tree.Path(inside)}, {standIn, "/tmp"}};
 }
 
 int Lines(const QByteArray& output) {
@@ -49,7 +83,9 @@ private slots:
         QVERIFY(chmod(sandbox.Tree().Path("closed").c_str(), 0) == 0);
         sandbox.Tree().Symlink("loop", sandbox.Tree().Path("loop"));
         ChildSetup setup;
-        setup.BindMounts = {{MakeTmpStandIn(sandbox.Tree()), "/tmp"}};
+        setup.BindMounts = StandInMounts(sandbox.Tree());
+        if (setup.BindMounts.empty())
+            QSKIP("the test's files lie below /tmp, apart from the build: a stand-in over /tmp hides them");
         setup.PermissionBitsApply = permissionBits;
         sandbox.SetEnvironment("TMPDIR", sandbox.Tree().Path(name.toStdString()));
         const ProgramRun run = sandbox.Run(setup);
@@ -62,6 +98,8 @@ private slots:
         QCOMPARE(HiveInteger(sandbox.Hive(), "DeletedFiles"), std::nullopt);
 
         sandbox.SetEnvironment("TMPDIR", "relative");  // the stand-in is the directory now, and is cleared
+        // A home below the build would make /tmp its ancestor, which is never cleared.
+        if (BuildBelowTmp()) sandbox.SetEnvironment("HOME", "/nonexistent");
         const ProgramRun relative = sandbox.Run(setup);
         QCOMPARE(relative.ExitCode, 0);
         QVERIFY(!QFile::exists(QString::fromStdString(sandbox.Tree().Path("standin/keep"))));
@@ -79,7 +117,9 @@ private slots:
         for (int level = 0; level < depth; ++level) named += "/d";
         QVERIFY(named.size() > PATH_MAX);
         ChildSetup setup;
-        setup.BindMounts = {{MakeTmpStandIn(sandbox.Tree()), "/tmp"}};
+        setup.BindMounts = StandInMounts(sandbox.Tree());
+        if (setup.BindMounts.empty())
+            QSKIP("the test's files lie below /tmp, apart from the build: a stand-in over /tmp hides them");
         sandbox.SetEnvironment("TMPDIR", named);
         const ProgramRun run = sandbox.Run(setup);
         QVERIFY2(run.ExitCode == 0, run.Output.constData());

@@ -8,8 +8,10 @@
 #include <vector>
 
 // Sizes of the hostile tree. Listing and deleting are mostly the kernel's
-// work, so a sanitized build copes with the same sizes.
-constexpr int kFilesInOneDirectory = 200000;
+// work, so a sanitized build copes with the same sizes. One directory holds
+// far more names than one read of its entries returns, and more files than
+// any limit of open descriptors a row sets; more only makes the test slower.
+constexpr int kFilesInOneDirectory = 20000;
 constexpr int kDeepTreeLevels = 3000;
 
 // `count` empty files named f000000, f000001, ... in the directory `relative`.

@@ -36,8 +36,9 @@ bool MountReadOnly(const char* directory) {
 bool Bind(const std::vector<std::pair<std::string, std::string>>& mounts) {
     if (mounts.empty()) return true;
     if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return false;
+    // Recursive: what is mounted below a source comes along.
     for (const auto& [source, target] : mounts)
-        if (mount(source.c_str(), target.c_str(), nullptr, MS_BIND, nullptr) != 0) return false;
+        if (mount(source.c_str(), target.c_str(), nullptr, MS_BIND | MS_REC, nullptr) != 0) return false;
     return true;
 }
 
