@@ -77,8 +77,6 @@ void TFormMain::ClearListedFiles() {
         if (!CloseRequested) RefreshFileList();
     }
     QApplication::restoreOverrideCursor();
-    if (KeptReportedOnStandardError)
-        for (const QString& line : KeptSummaryLines(Clearing->Kept(), Language)) WriteLineToStandardError(line);
     // Said once per clearing, after it: the list then shows what was kept.
     if (undecided) ShowMessage(ProgramTexts::Lookup(QStringLiteral("msgUndecided"), Language));
 }
@@ -108,5 +106,8 @@ void TFormMain::TimerAutoStartTimer() {
     ClearListedFiles();
     // Unattended, what was deleted goes to standard output as one line, for a timer's journal.
     if (!SetupDialogAvailable) platform::WriteToStandardOutput(SimpleText() + QLatin1Char('\n'));
+    // Then why the files that stayed were kept, one line per kind of reason.
+    if (KeptReportedOnStandardError)
+        for (const QString& line : KeptSummaryLines(Clearing->Kept(), Language)) WriteLineToStandardError(line);
     close();
 }

@@ -73,7 +73,12 @@ private slots:
         const ProgramRun run = sandbox.Run(setup);
         QVERIFY2(run.Finished, "the program did not end in time");
         QVERIFY2(run.ExitCode == 0, run.Output.constData());
-        QVERIFY2(IsOnlyTheClearingSummary(run.Output), run.Output.constData());
+        // What the hostile tree holds that must stay, and why.
+        QVERIFY2(IsOnlyTheClearingSummary(run.Output,
+                                          "7 files kept: in use by a running program\n"
+                                          "2 files kept: lock file of a running program\n"
+                                          "1 file kept: a FIFO or device file\n"),
+                 run.Output.constData());
 
         const std::vector<TreeEntry> after = ListTree(sandbox.Temp());
         const std::string difference = DescribeDifference(Paths(after), remains);

@@ -26,13 +26,16 @@ private slots:
     void withoutASourceNothingIsDeleted_data() {
         QTest::addColumn<bool>("leases");
         QTest::addColumn<QStringList>("remains");
+        QTest::addColumn<QByteArray>("keptLines");
         QTest::newRow("neither leases nor /proc")
-            << false << QStringList{"a/", "a/b/", "a/b/file", "empty/", "top.txt"};
-        QTest::newRow("leases without /proc") << true << QStringList{"a/", "a/b/", "empty/"};
+            << false << QStringList{"a/", "a/b/", "a/b/file", "empty/", "top.txt"}
+            << QByteArray("2 files kept: could not be told whether it is in use\n");
+        QTest::newRow("leases without /proc") << true << QStringList{"a/", "a/b/", "empty/"} << QByteArray();
     }
     void withoutASourceNothingIsDeleted() {
         QFETCH(bool, leases);
         QFETCH(QStringList, remains);
+        QFETCH(QByteArray, keptLines);
         if (geteuid() != 0) QSKIP("needs root, to hide /proc in a mount namespace of the program's own");
         if (kSanitizedBuild) QSKIP("the sanitizers' leak check needs the /proc this test hides from the program");
         ProgramSandbox sandbox(VELLIMOR_BINARY);
@@ -53,9 +56,9 @@ private slots:
         QVERIFY2(run.Finished, "the program did not end in time");
         if (run.ExitCode == kSetupFailed) QSKIP("/proc cannot be hidden in a mount namespace here");
         QVERIFY2(run.ExitCode == 0, run.Output.constData());
-        // The message, then the run's summary line.
+        // The message, then the run's summary line and why files stayed.
         QVERIFY2(run.Output.startsWith(kUndecided), run.Output.constData());
-        QVERIFY2(IsOnlyTheClearingSummary(run.Output.mid(kUndecided.size())), run.Output.constData());
+        QVERIFY2(IsOnlyTheClearingSummary(run.Output.mid(kUndecided.size()), keptLines), run.Output.constData());
 
         std::vector<std::string> expected;
         for (const QString& path : remains) expected.push_back(path.toStdString());

@@ -59,7 +59,8 @@ private slots:
         for (const auto& copy : copies) QVERIFY2(copy->WaitFinished(kCopiesTimeoutMs), "a copy did not end in time");
         for (const auto& copy : copies) {
             QVERIFY2(copy->ExitCode() == 0, copy->Output().constData());
-            QVERIFY2(IsOnlyTheClearingSummary(copy->Output()), copy->Output().constData());
+            // Each copy keeps what the others hold at that moment, so only the kind of lines is known.
+            QVERIFY2(IsTheClearingSummaryWithKeptLines(copy->Output()), copy->Output().constData());
         }
 
         const auto entriesAfter = ListTree(sandbox.Temp());

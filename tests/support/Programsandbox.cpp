@@ -55,10 +55,18 @@ void ProgramSandbox::WriteHive(const std::string& values) const {
     tree_.File("config/vellimor/user.reg", HiveWith(QByteArray::fromStdString(values)).toStdString());
 }
 
-bool IsOnlyTheClearingSummary(const QByteArray& output) {
+bool IsOnlyTheClearingSummary(const QByteArray& output, const QByteArray& keptLines) {
     static const QRegularExpression summary(QStringLiteral(
-        "\\A(Deleted: [0-9]+ files, [0-9]+ directories|Gelöscht: [0-9]+ Dateien, [0-9]+ Verzeichnisse)\n\\z"));
-    return summary.match(QString::fromUtf8(output)).hasMatch();
+        "\\A(Deleted: [0-9]+ files, [0-9]+ directories|Gelöscht: [0-9]+ Dateien, [0-9]+ Verzeichnisse)\n"));
+    const auto match = summary.match(QString::fromUtf8(output));
+    return match.hasMatch() && output.mid(match.capturedEnd(0)) == keptLines;
+}
+
+bool IsTheClearingSummaryWithKeptLines(const QByteArray& output) {
+    static const QRegularExpression report(
+        QStringLiteral("\\A(Deleted: [0-9]+ files, [0-9]+ directories|Gelöscht: [0-9]+ Dateien, [0-9]+ Verzeichnisse)\n"
+                       "([0-9]+ (files? kept|Dateien nicht gelöscht|Datei nicht gelöscht): [^\n]+\n)*\\z"));
+    return report.match(QString::fromUtf8(output)).hasMatch();
 }
 
 QByteArray ProgramSandbox::Hive() const {

@@ -35,8 +35,11 @@ constexpr int kProgramTimeoutMs = kSanitizedBuild ? 240000 : 120000;
 constexpr const char* kConfirmedAutomatic = "\"DisclaimerConfirmed\"=dword:00000001\n\"AutoClear\"=dword:00000001\n";
 
 // Whether a headless run's output is its one summary line of a clearing
-// ("Deleted: 3 files, 1 directories", or in German) and nothing else.
-bool IsOnlyTheClearingSummary(const QByteArray& output);
+// ("Deleted: 3 files, 1 directories", or in German) followed by exactly
+// `keptLines`, the lines that say why files stayed ("2 files kept: …").
+bool IsOnlyTheClearingSummary(const QByteArray& output, const QByteArray& keptLines = {});
+// The same, with any number of lines saying why files stayed, whatever their counts.
+bool IsTheClearingSummaryWithKeptLines(const QByteArray& output);
 
 struct ProgramRun {
     bool Finished = false;
