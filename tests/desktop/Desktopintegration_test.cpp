@@ -114,13 +114,15 @@ private slots:
 
         const QString analyze = QStandardPaths::findExecutable(QStringLiteral("systemd-analyze"));
         if (analyze.isEmpty()) QSKIP("systemd-analyze is missing (package systemd): the units are not verified");
-        // The check wants the command to exist: here it is the built program.
+        // The check wants the command to exist: here it is the built program,
+        // quoted (and its percent signs doubled) for a checkout whose path holds blanks.
         QTemporaryDir units;
         QVERIFY(units.isValid());
         QFile copy(units.filePath(QStringLiteral("vellimor-clear.service")));
         QVERIFY(copy.open(QIODevice::WriteOnly));
+        const QString program = QStringLiteral(VELLIMOR_BINARY).replace(QLatin1Char('%'), QStringLiteral("%%"));
         copy.write(QString(service)
-                       .replace(QStringLiteral("ExecStart=vellimor "), QStringLiteral("ExecStart=" VELLIMOR_BINARY " "))
+                       .replace(QStringLiteral("ExecStart=vellimor "), QStringLiteral("ExecStart=\"%1\" ").arg(program))
                        .toUtf8());
         copy.close();
         QFile::copy(kSource + QStringLiteral("/packaging/systemd/vellimor-clear.timer"),
