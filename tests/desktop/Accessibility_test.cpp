@@ -12,6 +12,7 @@
 
 #include <memory>
 
+#include "Languagewindows.h"
 #include "configuration/Tformconfiguration.h"
 #include "mainwindow/Filelistmodel.h"
 #include "mainwindow/Programidentity.h"
@@ -98,28 +99,6 @@ QList<Element> ElementsOnEveryPage(QWidget& window) {
     return elements;
 }
 
-struct Windows {
-    QByteArray SavedTmpdir = qgetenv("TMPDIR");
-    FixtureTree Temp;
-    HiveFixture Hive;
-    MessageRecorder Messages;
-    std::unique_ptr<TFormMain> Main;
-
-    explicit Windows(qint32 language) {
-        qputenv("TMPDIR", QByteArray::fromStdString(Temp.Root()));
-        Temp.File("a-directory-with-a-long-name/and-a-file-with-a-long-name-too.tmp", "x");
-        Main = std::make_unique<TFormMain>();
-        Main->TimerStartup.stop();
-        Main->Language = language;
-        Main->ApplyLanguage();
-        Main->RefreshFileList();
-    }
-    ~Windows() {
-        Main.reset();
-        qputenv("TMPDIR", SavedTmpdir);
-    }
-};
-
 }  // namespace
 
 class AccessibilityTest : public QObject {
@@ -137,7 +116,7 @@ private slots:
     void everyControlAndTextHasAName() {
         QFETCH(QString, window);
         QFETCH(int, language);
-        Windows w(language);
+        LanguageWindows w(language);
         QList<Element> elements;
         if (window == QLatin1String("main")) {
             // The progress bar shows while work is under way.
@@ -177,7 +156,7 @@ private slots:
 
     // The list draws a long path shortened in the middle; its row reads the whole path.
     void fileListRowsReadTheirWholePath() {
-        Windows w(0);
+        LanguageWindows w(0);
         w.Main->resize(240, 300);
         w.Main->show();
         QVERIFY(QTest::qWaitForWindowExposed(w.Main.get()));

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 
+#include "Languagewindows.h"
 #include "configuration/Tformconfiguration.h"
 #include "mainwindow/Programidentity.h"
 #include "mainwindow/Tformmain.h"
@@ -85,28 +86,6 @@ QStringList MisfitsOnEveryPage(QWidget& window) {
     return misfits;
 }
 
-struct Windows {
-    QByteArray SavedTmpdir = qgetenv("TMPDIR");
-    FixtureTree Temp;
-    HiveFixture Hive;
-    MessageRecorder Messages;
-    std::unique_ptr<TFormMain> Main;
-
-    explicit Windows(qint32 language) {
-        qputenv("TMPDIR", QByteArray::fromStdString(Temp.Root()));
-        Temp.File("a-directory-with-a-long-name/and-a-file-with-a-long-name-too.tmp", "x");
-        Main = std::make_unique<TFormMain>();
-        Main->TimerStartup.stop();
-        Main->Language = language;
-        Main->ApplyLanguage();
-        Main->RefreshFileList();
-    }
-    ~Windows() {
-        Main.reset();
-        qputenv("TMPDIR", SavedTmpdir);
-    }
-};
-
 }  // namespace
 
 class TextfitTest : public QObject {
@@ -124,7 +103,7 @@ private slots:
     void textsFitHere() {
         QFETCH(QString, window);
         QFETCH(int, language);
-        Windows w(language);
+        LanguageWindows w(language);
         const qreal ratio = qEnvironmentVariable("QT_SCALE_FACTOR", QStringLiteral("1")).toDouble();
         QCOMPARE(w.Main->devicePixelRatioF(), ratio);
         QStringList misfits;
