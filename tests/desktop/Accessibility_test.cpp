@@ -105,14 +105,7 @@ class AccessibilityTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void everyControlAndTextHasAName_data() {
-        QTest::addColumn<QString>("window");
-        QTest::addColumn<int>("language");
-        for (const char* window : {"main", "setup", "configuration"}) {
-            QTest::addRow("%s, English", window) << QString::fromLatin1(window) << 0;
-            QTest::addRow("%s, German", window) << QString::fromLatin1(window) << 1;
-        }
-    }
+    void everyControlAndTextHasAName_data() { AddWindowLanguageRows(); }
     void everyControlAndTextHasAName() {
         QFETCH(QString, window);
         QFETCH(int, language);

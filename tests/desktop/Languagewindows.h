@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
+#include <QtTest>
 
 #include <memory>
 
@@ -32,3 +34,13 @@ struct LanguageWindows {
         qputenv("TMPDIR", SavedTmpdir);
     }
 };
+
+// Rows "window" and "language" for each of the three windows in English and German.
+inline void AddWindowLanguageRows() {
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<int>("language");
+    for (const char* window : {"main", "setup", "configuration"}) {
+        QTest::addRow("%s, English", window) << QString::fromLatin1(window) << 0;
+        QTest::addRow("%s, German", window) << QString::fromLatin1(window) << 1;
+    }
+}

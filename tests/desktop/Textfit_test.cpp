@@ -92,14 +92,7 @@ class TextfitTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void textsFitHere_data() {
-        QTest::addColumn<QString>("window");
-        QTest::addColumn<int>("language");
-        for (const char* window : {"main", "setup", "configuration"}) {
-            QTest::addRow("%s, English", window) << QString::fromLatin1(window) << 0;
-            QTest::addRow("%s, German", window) << QString::fromLatin1(window) << 1;
-        }
-    }
+    void textsFitHere_data() { AddWindowLanguageRows(); }
     void textsFitHere() {
         QFETCH(QString, window);
         QFETCH(int, language);
