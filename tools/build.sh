@@ -28,7 +28,8 @@ case "$mode" in
     exec ./build/vellimor
     ;;
   test)
-    install_missing "${packages[@]}" clang-format
+    # An X server with a window manager, for the test that ends the program as a desktop does.
+    install_missing "${packages[@]}" clang-format xvfb openbox wmctrl xdotool
     status=0
     bash tools/format.sh --check || status=1
     # The plain build's tests, then the same tests built with AddressSanitizer

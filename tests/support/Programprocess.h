@@ -80,6 +80,7 @@ public:
     ProgramProcess& operator=(const ProgramProcess&) = delete;
 
     bool Started() const { return pid_ > 0; }
+    pid_t Pid() const { return pid_; }
     // Waits until the program ends, at most `timeoutMs`; true when it ended.
     bool WaitFinished(int timeoutMs);
     bool Finished();
