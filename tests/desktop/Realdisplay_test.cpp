@@ -33,9 +33,9 @@ QString Tool(const char* name) {
 class XDisplay {
 public:
     XDisplay() {
-        Server.start(Tool("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                                    QStringLiteral("0"), QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
-                                    QStringLiteral("tcp")});
+        Server.start(Tool("Xvfb"),
+                     {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
+                      QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
         QDeadlineTimer deadline(ToolTimeoutMs);
         Server.waitForStarted(ToolTimeoutMs);
         while (!Server.canReadLine() && Server.state() == QProcess::Running && !deadline.hasExpired())
