@@ -253,7 +253,7 @@ void TFormMain::RunWork(const std::function<void()>& work) {
 
 // A stop shows at once: the user asked, and waits for the window to go.
 void TFormMain::ShowProgress() {
-    if (!Busy() || (!CloseRequested && WorkClock.elapsed() < ProgressDelayMs)) return;
+    if (!ProgressShown || !Busy() || (!CloseRequested && WorkClock.elapsed() < ProgressDelayMs)) return;
     if (WorkPhase == Phase::DeletingFiles && !CloseRequested) {
         const int total = static_cast<int>(std::min<std::size_t>(std::max<std::size_t>(FilesToDelete, 1), INT_MAX));
         Progress->setRange(0, total);

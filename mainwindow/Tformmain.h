@@ -57,6 +57,10 @@ public:
     // Where no one sees the list, what a clearing kept is told on standard
     // error instead, one line per group of reasons.
     void SetKeptReportedOnStandardError(bool reported) { KeptReportedOnStandardError = reported; }
+    // Where no one sees the window, work shows no progress: painting the bar
+    // would only cost a busy machine time, and starts the toolkit's painting
+    // threads, whose descriptors a low descriptor limit cannot spare.
+    void SetProgressShown(bool shown) { ProgressShown = shown; }
 
     // The listed paths, as the exact bytes the file system gave.
     const PathList& ListedFiles() const;
@@ -140,6 +144,7 @@ private:
     bool TempDirectoryRefusalShown = false;
     bool SetupDialogAvailable = true;
     bool KeptReportedOnStandardError = false;
+    bool ProgressShown = true;
     bool Placed = false;
     bool ConfigurationOpening = false;  // pressed, and the dialog not yet closed
 

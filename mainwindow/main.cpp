@@ -151,6 +151,7 @@ int main(int argc, char* argv[]) {
         const bool headless = QGuiApplication::platformName() == QLatin1String("offscreen");
         window.SetSetupDialogAvailable(!headless);
         window.SetKeptReportedOnStandardError(headless);
+        window.SetProgressShown(!headless);
         // A stopped run counts what it deleted, with a display or without (a
         // logout sends SIGTERM): a clearing under way stops after the files in
         // hand, the emptied directories go, the totals are written, then the
