@@ -16,7 +16,6 @@
 #include "mainwindow/Summaryline.h"
 #include "mainwindow/Workprogressbar.h"
 #include "platform/Showmessage.h"
-#include "platform/Threadpriority.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Returnkey.h"
 #include "mainwindow/Clearingengine.h"
@@ -216,8 +215,9 @@ void TFormMain::RunWork(const std::function<void()>& work) {
             const std::lock_guard lock(WorkerMutex);
             WorkerRunning = true;
         }
+        // At the window's priority: what stops and records a clearing must not
+        // wait behind a busy machine; the threads it starts give way instead.
         worker = std::thread([&] {
-            platform::LowerThreadPriority();  // the window comes first
             guarded();
             {
                 const std::lock_guard lock(WorkerMutex);

@@ -1,4 +1,5 @@
 #include "platform/deletion/Filedeleter.h"
+#include "platform/Threadpriority.h"
 
 #include <algorithm>
 #include <atomic>
@@ -88,6 +89,7 @@ void FileDeleter::RunOnThreads(std::size_t threads, const std::function<void(Dir
     try {
         for (std::size_t t = 1; t < threads; ++t)
             helpers.emplace_back([&] {
+                LowerThreadPriority();  // below the window and the thread that records the clearing
                 DirectoryChain chain(RootFd, DescriptorsPerChain);
                 work(chain);
             });

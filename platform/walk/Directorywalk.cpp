@@ -1,6 +1,7 @@
 #include "platform/walk/Directorywalk.h"
 
 #include "platform/Descriptor.h"
+#include "platform/Threadpriority.h"
 #include "platform/walk/Entrylookup.h"
 #include "platform/walk/Mountwalls.h"
 #include "platform/walk/Tempdirectoryscope.h"
@@ -448,7 +449,11 @@ private:
 
     void StartHelpers() {
         try {
-            for (std::size_t t = 1; t < std::min(Threads, SubtreeCount); ++t) Helpers.emplace_back([this] { Help(); });
+            for (std::size_t t = 1; t < std::min(Threads, SubtreeCount); ++t)
+                Helpers.emplace_back([this] {
+                    LowerThreadPriority();  // below the window and the thread that passes the walk on
+                    Help();
+                });
         } catch (const std::system_error&) {
             // Fewer helpers, perhaps none: this thread walks what they leave.
         }

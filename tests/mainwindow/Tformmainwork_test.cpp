@@ -13,11 +13,14 @@
 #include <QSignalSpy>
 #include <QWindow>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
@@ -209,20 +212,32 @@ private slots:
         QCOMPARE(f.Status(), QStringLiteral("Deleted: 10 files, 2 directories"));
     }
 
-    // The work runs below the window's thread, so that the window keeps
-    // answering while the work competes for a processor.
-    void theWorkGivesWayToTheWindow() {
+    // The threads that delete run below the window's thread, so that the
+    // window keeps answering while they compete for a processor; the thread
+    // that stops and records a clearing runs at the window's priority, so
+    // that a busy machine does not hold a stop up behind everything else.
+    void theHelpersGiveWayToTheWindowAndTheRecordingDoesNot() {
         MainWindowFixture f;
-        MakeTree(f.Temp, "", 2, 4);
+        MakeTree(f.Temp, "", 40, 40 * 70);  // a directory a thread, each too large to share
         f.Window->RefreshFileList();
-        std::atomic<int> workNice{-100};
-        ClearingEngine::SetBeforeEachFile([&] { workNice = getpriority(PRIO_PROCESS, gettid()); });
+        std::mutex mutex;
+        std::map<pid_t, int> deleting;  // each deleting thread's nice value
+        std::atomic<int> recordingNice{-100};
+        ClearingEngine::SetBeforeEachFile([&] {
+            const std::lock_guard lock(mutex);
+            deleting[gettid()] = getpriority(PRIO_PROCESS, gettid());
+        });
+        TFormMain::SetPhaseStartHook([&] { recordingNice = getpriority(PRIO_PROCESS, gettid()); });
         f.Window->ClearListedFiles();
         ClearingEngine::SetBeforeEachFile({});
+        TFormMain::SetPhaseStartHook({});
+        QCOMPARE(f.Status(), QStringLiteral("Deleted: 2800 files, 40 directories"));
         const int windowNice = getpriority(PRIO_PROCESS, gettid());
-        QVERIFY2(workNice > windowNice || windowNice == 19,
-                 qPrintable(QStringLiteral("work %1, window %2").arg(workNice.load()).arg(windowNice)));
-        QCOMPARE(f.Status(), QStringLiteral("Deleted: 4 files, 2 directories"));
+        QCOMPARE(recordingNice.load(), windowNice);
+        QVERIFY2(deleting.size() > 1, "the clearing started no thread");
+        const bool helpersGaveWay = std::any_of(deleting.begin(), deleting.end(),
+                                                [&](const auto& thread) { return thread.second > windowNice; });
+        QVERIFY2(helpersGaveWay || windowNice == 19, qPrintable(QStringLiteral("window %1").arg(windowNice)));
     }
 
     // The countdown runs on its fast timer and the button offers to stop it;
