@@ -67,13 +67,16 @@ int OpenFromRoot(int rootFd, std::string_view relative) {
 
 }  // namespace
 
-bool DirectoryChain::StillBelow(std::string_view relative, int fd) {
-    if (relative.empty()) return true;  // the root itself
+DirectoryChain::Placement DirectoryChain::StillBelow(std::string_view relative, int fd) {
+    if (relative.empty()) return Placement::Below;  // the root itself
     const Descriptor again(OpenFromRoot(RootFd, relative));
+    if (!again.Valid() && (errno == EMFILE || errno == ENFILE || errno == ENOMEM)) return Placement::Unknown;
     struct stat found {
     }, held{};
     return again.Valid() && fstat(again.Get(), &found) == 0 && fstat(fd, &held) == 0 && found.st_dev == held.st_dev
-           && found.st_ino == held.st_ino;
+                   && found.st_ino == held.st_ino
+               ? Placement::Below
+               : Placement::Moved;
 }
 
 std::size_t DirectoryChain::CommonDepth(std::string_view relative) const {

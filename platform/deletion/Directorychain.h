@@ -32,8 +32,10 @@ public:
     Resolved Resolve(std::string_view relative);
     // Whether `fd`, the directory `relative` as Resolve gave it, is still that
     // directory below the root, looked up afresh from the root: a directory
-    // moved out of the root meanwhile is cleared no further.
-    bool StillBelow(std::string_view relative, int fd);
+    // moved out of the root meanwhile is cleared no further. Unknown when the
+    // lookup itself could not be made (no descriptor or memory to spare).
+    enum class Placement { Below, Moved, Unknown };
+    Placement StillBelow(std::string_view relative, int fd);
     // Whether any directory below the root is held open.
     bool Holds() const { return !Held.empty(); }
     // Closes everything held, so the next lookups start again from the root.

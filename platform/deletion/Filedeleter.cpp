@@ -19,6 +19,8 @@ namespace platform {
 
 namespace {
 
+using Placement = DirectoryChain::Placement;
+
 // Directory descriptors each chain may hold: a few, fewer under a low limit.
 std::size_t ChainDescriptors() {
     rlimit limit{};
@@ -174,7 +176,8 @@ bool FileDeleter::Remove(DirectoryChain& chain, std::string_view path) {
         ++UndecidedCount;  // without all of /proc nothing tells whether a process works in the directory
         return false;
     }
-    if (InUse->HoldsDirectory(status) || !chain.StillBelow(listed->Parent, found.ParentFd)) return false;
+    if (InUse->HoldsDirectory(status) || chain.StillBelow(listed->Parent, found.ParentFd) != Placement::Below)
+        return false;
     if (unlinkat(found.ParentFd, name.c_str(), AT_REMOVEDIR) == 0) return true;
     // As for files: an emptied directory inside the user's own read-only
     // directory goes once that directory has owner write permission.
@@ -226,8 +229,16 @@ FileOutcome FileDeleter::Delete(DirectoryChain& chain, std::string_view path, Fi
         NoteHolder(why.Pid);
         return KeptAs(why.Reason, IdentityOf(status), why.Pid);
     }
-    // The directory may have been moved out of the temporary directory meanwhile.
-    if (!chain.StillBelow(listed->Parent, found.ParentFd)) return KeptAs(KeptReason::Changed);
+    // The directory may have been moved out of the temporary directory meanwhile;
+    // without a descriptor to look, that cannot be told.
+    switch (chain.StillBelow(listed->Parent, found.ParentFd)) {
+        case Placement::Below:
+            break;
+        case Placement::Moved:
+            return KeptAs(KeptReason::Changed);
+        case Placement::Unknown:
+            return KeptAs(KeptReason::Undecided, IdentityOf(status));
+    }
     return Unlink(found, name, status, check.FileFd(), retryWritable);
 }
 

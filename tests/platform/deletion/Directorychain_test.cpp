@@ -5,6 +5,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -93,6 +94,35 @@ private slots:
         QCOMPARE(resolved.Fd, -1);
         QCOMPARE(resolved.Absent, absent);
         QCOMPARE(Inode(chain.Resolve("").Fd), Inode(root));
+        close(root);
+    }
+
+    // Whether a held directory is still below the root: moved out, it is not;
+    // without a descriptor to look it up again, that cannot be told, which is
+    // not the same as having moved.
+    void stillBelowTellsMovedFromUnknown() {
+        FixtureTree fixture;
+        fixture.Directory("sub/deeper");
+        fixture.Directory("elsewhere");
+        const int root = open(fixture.Root().c_str(), O_RDONLY | O_DIRECTORY);
+        platform::DirectoryChain chain(root, 4);
+        using Placement = platform::DirectoryChain::Placement;
+        const int held = chain.Resolve("sub/deeper").Fd;
+        QVERIFY(held >= 0);
+        QCOMPARE(chain.StillBelow("sub/deeper", held), Placement::Below);
+
+        rlimit before{};
+        QCOMPARE(getrlimit(RLIMIT_NOFILE, &before), 0);
+        const int lowestFree = dup(0);  // a new descriptor takes the lowest free number
+        close(lowestFree);
+        const rlimit none{rlim_t(lowestFree), before.rlim_max};  // no descriptor left
+        QCOMPARE(setrlimit(RLIMIT_NOFILE, &none), 0);
+        const Placement unknown = chain.StillBelow("sub/deeper", held);
+        QCOMPARE(setrlimit(RLIMIT_NOFILE, &before), 0);
+        QCOMPARE(unknown, Placement::Unknown);
+
+        QCOMPARE(rename(fixture.Path("sub/deeper").c_str(), fixture.Path("elsewhere/deeper").c_str()), 0);
+        QCOMPARE(chain.StillBelow("sub/deeper", held), Placement::Moved);
         close(root);
     }
 
