@@ -1,7 +1,6 @@
 #include "filesystem/Tfunctions.h"
 
-#include <fnmatch.h>
-
+#include "platform/Filenamepattern.h"
 #include "platform/walk/Directorywalk.h"
 
 namespace {
@@ -16,9 +15,7 @@ class Mask {
 public:
     explicit Mask(std::string mask)
         : Filter(std::move(mask)), All(Filter.empty() || Filter == "*.*" || Filter == "*") {}
-    bool Matches(std::string_view name) const {
-        return All || fnmatch(Filter.c_str(), std::string(name).c_str(), 0) == 0;
-    }
+    bool Matches(std::string_view name) const { return All || platform::MatchesFilenamePattern(Filter, name); }
 
 private:
     std::string Filter;

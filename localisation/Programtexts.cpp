@@ -2,16 +2,13 @@
 
 #include <QLocale>
 
-#include <algorithm>
 #include <array>
+
+#include "localisation/Textentry.h"
 
 namespace {
 
-struct Entry {
-    const char* key;
-    const char* english;
-    const char* german;  // UTF-8
-};
+using Entry = TextEntry;
 
 // In the temporary directory's texts %1 stands for the directory, %2 for the
 // system's reason; in the command line's for the option or argument it did
@@ -126,10 +123,7 @@ constexpr std::array Entries{
 namespace ProgramTexts {
 
 QString Lookup(const QString& key, int language) {
-    const auto entry =
-        std::find_if(Entries.begin(), Entries.end(), [&](const Entry& e) { return key == QLatin1String(e.key); });
-    if (entry == Entries.end() || (language != 0 && language != 1)) return key;
-    return QString::fromUtf8(language == 0 ? entry->english : entry->german);
+    return LookupText(Entries, key, language);
 }
 
 int SystemLanguage() {

@@ -2,16 +2,12 @@
 
 #include <array>
 
+#include "localisation/Textentry.h"
+
 namespace {
 
-struct Entry {
-    const char* key;
-    const char* english;
-    const char* german;  // UTF-8
-};
-
-// Catalogue order; keys are unique, so the first exact match is the only one.
-constexpr std::array<Entry, TextCatalogue::EntryCount> Entries{{
+// Catalogue order.
+constexpr std::array<TextEntry, TextCatalogue::EntryCount> Entries{{
     {"Instructions_L1", "This program is freeware. Use it at your own risk!",
      "Dieses Programm ist Freeware. Benutzen Sie es auf eigene Gefahr!"},
     {"Instructions_L2", "Usage instructions:", "Anleitung:"},
@@ -63,15 +59,11 @@ constexpr std::array<Entry, TextCatalogue::EntryCount> Entries{{
 namespace TextCatalogue {
 
 QString Lookup(const QString& key, int language) {
-    if (language != 0 && language != 1) return key;
-    for (const Entry& entry : Entries) {
-        if (key == QLatin1String(entry.key)) return QString::fromUtf8(language == 0 ? entry.english : entry.german);
-    }
-    return key;
+    return LookupText(Entries, key, language);
 }
 
 QString KeyAt(int index) {
-    return QString::fromLatin1(Entries.at(static_cast<std::size_t>(index)).key);
+    return QString::fromLatin1(Entries.at(static_cast<std::size_t>(index)).Key);
 }
 
 }  // namespace TextCatalogue

@@ -1,18 +1,11 @@
 // The application entry.
-#include <QAbstractNativeEventFilter>
 #include <QGuiApplication>
-#include <QSocketNotifier>
 
-#include <csignal>
-#include <cstdio>
 #include <cerrno>
-#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
-#include <fcntl.h>
-#include <functional>
-#include <unistd.h>
 
 #include "localisation/Programtexts.h"
 #include "mainwindow/Commandline.h"
@@ -20,7 +13,9 @@
 #include "mainwindow/Vellimorapplication.h"
 #include "platform/Runtimedirectory.h"
 #include "platform/Standarderror.h"
+#include "platform/Terminationsignals.h"
 #include "platform/ui/Messagebox.h"
+#include "platform/ui/Windowdestroyedfilter.h"
 
 using platform::InstallMessageBoxSink;
 using platform::WriteLineToStandardError;
@@ -84,53 +79,6 @@ int AnswerCommandLine(const CommandLine& commandLine) {
     return CommandLineExitCode(commandLine);
 }
 
-// Termination signals reach the event loop through a pipe: the handler may
-// only write to it, the loop then closes the window as a user would.
-int SignalPipe[2] = {-1, -1};
-
-void WriteSignal(int signal) {
-    const unsigned char number = static_cast<unsigned char>(signal);
-    [[maybe_unused]] const ssize_t written = write(SignalPipe[1], &number, 1);
-}
-
-void OnTerminationSignal(QObject* context, const std::function<void(int)>& handle) {
-    if (pipe2(SignalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;  // the signals keep ending the program at once
-    auto* notifier = new QSocketNotifier(SignalPipe[0], QSocketNotifier::Read, context);
-    QObject::connect(notifier, &QSocketNotifier::activated, context, [handle] {
-        unsigned char number = 0;
-        while (read(SignalPipe[0], &number, 1) == 1) handle(number);
-    });
-    struct sigaction action {};
-    action.sa_handler = WriteSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    for (int signal : {SIGTERM, SIGINT, SIGHUP}) sigaction(signal, &action, nullptr);
-}
-
-// A window destroyed by the window manager (a forced close) is gone for
-// good; Qt goes on without it. The program then ends as after a termination
-// signal, once what a clearing did is recorded.
-class WindowDestroyedFilter : public QAbstractNativeEventFilter {
-public:
-    WindowDestroyedFilter(TFormMain& window) : Window(window) {}
-
-    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
-        if (eventType != "xcb_generic_event_t") return false;
-        // The X protocol's DestroyNotify: response type 17, the window's id at byte 8.
-        const auto* bytes = static_cast<const unsigned char*>(message);
-        constexpr unsigned char destroyNotify = 17;
-        if ((bytes[0] & 0x7f) != destroyNotify || !Window.testAttribute(Qt::WA_WState_Created)) return false;
-        std::uint32_t destroyed = 0;
-        std::memcpy(&destroyed, bytes + 8, sizeof destroyed);
-        if (destroyed == static_cast<std::uint32_t>(Window.winId()))
-            QMetaObject::invokeMethod(&Window, &TFormMain::Stop, Qt::QueuedConnection);
-        return false;
-    }
-
-private:
-    TFormMain& Window;
-};
-
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -157,11 +105,14 @@ int main(int argc, char* argv[]) {
         // hand, the emptied directories go, the totals are written, then the
         // window closes and the program ends.
         int stoppedBy = 0;
-        OnTerminationSignal(&window, [&](int signal) {
+        platform::OnTerminationSignal(&window, [&](int signal) {
             if (stoppedBy == 0) stoppedBy = signal;
             window.Stop();
         });
-        WindowDestroyedFilter destroyedFilter(window);
+        // A window destroyed by the window manager ends the program as a
+        // termination signal does, once what a clearing did is recorded.
+        platform::WindowDestroyedFilter destroyedFilter(
+            window, [&window] { QMetaObject::invokeMethod(&window, &TFormMain::Stop, Qt::QueuedConnection); });
         application.installNativeEventFilter(&destroyedFilter);
         window.show();
         const int code = application.exec();

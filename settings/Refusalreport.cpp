@@ -10,7 +10,12 @@ namespace HiveFile = platform::HiveFile;
 
 namespace {
 
-// Everything runs on the interface thread, so plain variables will do.
+// The listing and the clearing run on a worker thread (TFormMain::RunWork);
+// of that work only the clearing's addition to the totals uses the settings
+// store, and so may report here. The interface thread meanwhile only waits for
+// the worker, with the configuration button disabled: one thread at a time
+// comes here, so plain variables will do. ShowMessage hands a worker's message
+// to the interface thread.
 std::function<qint32()>& LanguageSource() {
     static std::function<qint32()> source;
     return source;

@@ -1,8 +1,8 @@
 #pragma once
 
-// Helpers for the configuration dialog's tests: a main window over settings
-// and a temporary directory of the test's own, the dialog built on it, and a
-// look at what the hive holds afterwards.
+// Helpers for the configuration dialog's tests: the main window's fixture in
+// a language, the dialog built on it, and a look at what the hive holds
+// afterwards.
 
 #include <QtTest>
 
@@ -10,36 +10,16 @@
 #include <optional>
 
 #include "configuration/Tformconfiguration.h"
-#include "mainwindow/Tformmain.h"
+#include "mainwindow/Mainwindowtesting.h"
 #include "platform/registry/Hivefile.h"
-#include "support/Fixture.h"
-#include "support/Hivefixture.h"
-#include "support/Messagerecorder.h"
 #include "ui_Tformconfiguration.h"
-#include "ui_Tformmain.h"
 
-struct ConfigurationFixture {
-    FixtureTree Temp;
-    HiveFixture Hive;
-    MessageRecorder Messages;
-    QByteArray SavedTmpdir = qgetenv("TMPDIR");
-    std::unique_ptr<TFormMain> Window;
-
-    // The main window as the start-up sequence leaves it, in `language`.
-    explicit ConfigurationFixture(qint32 language = 0) {
-        qputenv("TMPDIR", QByteArray::fromStdString(Temp.Root()));
-        Window = std::make_unique<TFormMain>();
-        Window->TimerStartup.stop();
-        Window->Language = language;
-        Window->ApplyLanguage();
-    }
-    ~ConfigurationFixture() {
-        Window.reset();
-        qputenv("TMPDIR", SavedTmpdir);
-    }
+struct ConfigurationFixture : MainWindowFixture {
+    explicit ConfigurationFixture(qint32 language = 0) : MainWindowFixture(language) {}
 
     std::unique_ptr<TFormConfiguration> Open() { return std::make_unique<TFormConfiguration>(Window.get()); }
-    Ui::FormMain& Main() { return Window->Components(); }
+    // The main window's form, told apart from the dialog's.
+    Ui::FormMain& Main() { return Form(); }
 
     // Stored through the program's own store, as an earlier run left them.
     void Store(const QString& name, qint32 value) { Window->Registry->WriteInteger(name, value); }

@@ -17,9 +17,9 @@ using namespace ConfigurationTesting;
 
 namespace {
 
-const QString kEnglishRestoring = QStringLiteral("The default settings will be applied now.");
-const QString kGermanRestoring = QStringLiteral("Die Standardeinstellungen werden nun wiederhergestellt.");
-const QString kKeyUnavailable = QStringLiteral("Cannot get registry information!");
+const QString EnglishRestoring = QStringLiteral("The default settings will be applied now.");
+const QString GermanRestoring = QStringLiteral("Die Standardeinstellungen werden nun wiederhergestellt.");
+const QString KeyUnavailableMessage = QStringLiteral("Cannot get registry information!");
 
 QStringList Instructions(qint32 language) {
     if (language == 1)
@@ -507,7 +507,7 @@ private slots:
         QCoreApplication::processEvents();
         SetMessageSink(recorder);
 
-        QCOMPARE(messages, QStringList{language == 1 ? kGermanRestoring : kEnglishRestoring});
+        QCOMPARE(messages, QStringList{language == 1 ? GermanRestoring : EnglishRestoring});
         QVERIFY(keyWhenTold);  // told before anything was deleted
         QCOMPARE(KeyExists(), !stored.isEmpty());
         QCOMPARE(ValueNames(HiveFile::Load()), stored);
@@ -532,7 +532,7 @@ private slots:
         c.cmdClean->click();
         QCoreApplication::processEvents();  // Clean runs from the event loop
         QCOMPARE(f.Messages.Texts(),
-                 (QStringList{kGermanRestoring,
+                 (QStringList{GermanRestoring,
                               QStringLiteral("[ERW010] Konnte Schlüssel '\\Software\\Vellimor' nicht löschen")}));
         QVERIFY(c.RadioButton2->isChecked() && c.CheckBox1->isChecked() && c.cmdClean->isEnabled());
         QCOMPARE(f.Window->Language, 1);
@@ -543,7 +543,7 @@ private slots:
     void failedWritesAreReportedAndTheChangeStillApplies_data() {
         QTest::addColumn<QString>("control");
         QTest::addColumn<QStringList>("messages");
-        const QString unavailable = QStringLiteral("] ") + kKeyUnavailable;
+        const QString unavailable = QStringLiteral("] ") + KeyUnavailableMessage;
         QTest::newRow("German") << "RadioButton2"
                                 << QStringList{"[ERW013" + unavailable, "[ERW011" + unavailable,
                                                "[ERW011" + unavailable};
@@ -596,7 +596,7 @@ private slots:
         const QByteArray before = f.Hive.HiveBytes();
         auto dialog = Shown(f);
         Ui::FormConfiguration& c = dialog->Components();
-        const QString unavailable = QStringLiteral("[ERW011] ") + kKeyUnavailable;
+        const QString unavailable = QStringLiteral("[ERW011] ") + KeyUnavailableMessage;
         // The file is named once, before the first code.
         QCOMPARE(f.Messages.Texts(), (QStringList{SettingsFileTexts::Refusal(f.Hive.HivePath(), line, problem, 0),
                                                   unavailable, unavailable}));
@@ -606,7 +606,7 @@ private slots:
         QVERIFY(!c.CheckBox1->isChecked());
         f.Messages.Clear();
         Click(c.CheckBox1);
-        QCOMPARE(f.Messages.Texts(), QStringList{QStringLiteral("[ERW003] ") + kKeyUnavailable});
+        QCOMPARE(f.Messages.Texts(), QStringList{QStringLiteral("[ERW003] ") + KeyUnavailableMessage});
         QVERIFY(c.cmdClean->isEnabled());
         QCOMPARE(f.Hive.HiveBytes(), before);  // never overwritten
     }

@@ -113,19 +113,19 @@ private slots:
         QList<Element> elements;
         if (window == QLatin1String("main")) {
             // The progress bar shows while work is under way.
-            w.Main->findChild<QProgressBar*>(QStringLiteral("Progress"))->show();
-            elements = ElementsOnEveryPage(*w.Main);
+            w.Window->findChild<QProgressBar*>(QStringLiteral("Progress"))->show();
+            elements = ElementsOnEveryPage(*w.Window);
         } else if (window == QLatin1String("setup")) {
-            TFormLanguageSelect setup(w.Main.get(), ProgramName, RegistryKeyPath);
-            setup.SetInstructions(0, w.Main->InstructionLines(0));
-            setup.SetInstructions(1, w.Main->InstructionLines(1));
+            TFormLanguageSelect setup(w.Window.get(), ProgramName, RegistryKeyPath);
+            setup.SetInstructions(0, w.Window->InstructionLines(0));
+            setup.SetInstructions(1, w.Window->InstructionLines(1));
             setup.ResetDialog();
             setup
                 .findChild<QAbstractButton*>(language == 0 ? QStringLiteral("cmdEnglish") : QStringLiteral("cmdGerman"))
                 ->click();
             elements = ElementsOnEveryPage(setup);
         } else {
-            TFormConfiguration configuration(w.Main.get());
+            TFormConfiguration configuration(w.Window.get());
             elements = ElementsOnEveryPage(configuration);
         }
         // The table of names, for whoever reads the test's output.
@@ -150,11 +150,11 @@ private slots:
     // The list draws a long path shortened in the middle; its row reads the whole path.
     void fileListRowsReadTheirWholePath() {
         LanguageWindows w(0);
-        w.Main->resize(240, 300);
-        w.Main->show();
-        QVERIFY(QTest::qWaitForWindowExposed(w.Main.get()));
-        auto* list = w.Main->findChild<QListView*>(QStringLiteral("lb1"));
-        const QString path = DisplayPath(w.Main->ListedFiles()[0]);
+        w.Window->resize(240, 300);
+        w.Window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.Window.get()));
+        auto* list = w.Window->findChild<QListView*>(QStringLiteral("lb1"));
+        const QString path = DisplayPath(w.Window->ListedFiles()[0]);
         QVERIFY(list->fontMetrics().horizontalAdvance(path) > list->viewport()->width());  // shortened on screen
         QAccessibleInterface* view = QAccessible::queryAccessibleInterface(list);
         QVERIFY(view != nullptr);

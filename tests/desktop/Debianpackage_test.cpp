@@ -11,9 +11,9 @@ namespace {
 
 // A build with the sanitizers has their flags instead of Debian's: no package is made from it.
 #if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitizedBuild = true;
+constexpr bool SanitizedBuild = true;
 #else
-constexpr bool kSanitizedBuild = false;
+constexpr bool SanitizedBuild = false;
 #endif
 
 struct Run {
@@ -137,7 +137,7 @@ private slots:
     // Debian's build flags (bind now, fortified functions, ...) and its way of
     // stripping: even the informational and pedantic tags name none of them.
     void lintianFindsTheProgramHardenedAndStripped() {
-        if (kSanitizedBuild) QSKIP("built with the sanitizers, whose flags replace Debian's build flags");
+        if (SanitizedBuild) QSKIP("built with the sanitizers, whose flags replace Debian's build flags");
         const Run run = RunProgram(QStandardPaths::findExecutable(QStringLiteral("lintian")),
                                    {QStringLiteral("-I"), QStringLiteral("-E"), QStringLiteral("--pedantic"), Package});
         QVERIFY2(run.ExitCode >= 0, qPrintable(run.Output));

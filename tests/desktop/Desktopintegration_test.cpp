@@ -11,10 +11,10 @@
 
 namespace {
 
-const QString kSource = QStringLiteral(VELLIMOR_SOURCE_DIR);
-const QString kEntry = kSource + QStringLiteral("/desktop/org.example.Vellimor.desktop");
-const QString kMetainfo = kSource + QStringLiteral("/desktop/org.example.Vellimor.metainfo.xml");
-const QString kIcon = kSource + QStringLiteral("/desktop/vellimor.svg");
+const QString SourceDirectory = QStringLiteral(VELLIMOR_SOURCE_DIR);
+const QString DesktopEntryFile = SourceDirectory + QStringLiteral("/desktop/org.example.Vellimor.desktop");
+const QString MetainfoFile = SourceDirectory + QStringLiteral("/desktop/org.example.Vellimor.metainfo.xml");
+const QString IconFile = SourceDirectory + QStringLiteral("/desktop/vellimor.svg");
 
 QByteArray Bytes(const QString& path) {
     QFile file(path);
@@ -24,7 +24,7 @@ QByteArray Bytes(const QString& path) {
 // The entry's keys and values, "Comment[de]" spelled as it stands.
 QMap<QString, QString> EntryValues() {
     QMap<QString, QString> values;
-    const QStringList lines = QString::fromUtf8(Bytes(kEntry)).split(QLatin1Char('\n'));
+    const QStringList lines = QString::fromUtf8(Bytes(DesktopEntryFile)).split(QLatin1Char('\n'));
     for (const QString& line : lines) {
         const qsizetype equals = line.indexOf(QLatin1Char('='));
         if (equals > 0 && !line.startsWith(QLatin1Char('#'))) values.insert(line.left(equals), line.mid(equals + 1));
@@ -56,18 +56,18 @@ private slots:
         const QString validator = QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate"));
         if (validator.isEmpty())
             QFAIL("desktop-file-validate is missing: install desktop-file-utils (tools/build.sh does)");
-        const Run run = RunProgram(validator, {kEntry});
+        const Run run = RunProgram(validator, {DesktopEntryFile});
         QCOMPARE(run.ExitCode, 0);
         QCOMPARE(run.Output, QString());
     }
 
     void entryStartsTheProgramWithItsIconInBothLanguages() {
         const QMap<QString, QString> entry = EntryValues();
-        QVERIFY(Bytes(kEntry).startsWith("[Desktop Entry]\n"));
+        QVERIFY(Bytes(DesktopEntryFile).startsWith("[Desktop Entry]\n"));
         QCOMPARE(entry.value(QStringLiteral("Type")), QStringLiteral("Application"));
         QCOMPARE(entry.value(QStringLiteral("Name")), QStringLiteral("Vellimor"));
         QCOMPARE(entry.value(QStringLiteral("Exec")), QStringLiteral("vellimor"));
-        QCOMPARE(entry.value(QStringLiteral("Icon")), QFileInfo(kIcon).completeBaseName());
+        QCOMPARE(entry.value(QStringLiteral("Icon")), QFileInfo(IconFile).completeBaseName());
         QCOMPARE(QFileInfo(QStringLiteral(VELLIMOR_BINARY)).fileName(), entry.value(QStringLiteral("Exec")));
         QVERIFY(!entry.value(QStringLiteral("Comment")).isEmpty());
         QVERIFY(!entry.value(QStringLiteral("Comment[de]")).isEmpty());
@@ -80,7 +80,7 @@ private slots:
     // Software centres find the program through its AppStream file, named
     // like the desktop entry it launches (the reverse-DNS application ID).
     void metainfoNamesTheEntryItLaunches() {
-        QXmlStreamReader xml(Bytes(kMetainfo));
+        QXmlStreamReader xml(Bytes(MetainfoFile));
         QString id;
         QString launchable;
         QStringList parts;
@@ -92,7 +92,7 @@ private slots:
         }
         QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
         QCOMPARE(id, QStringLiteral("org.example.Vellimor"));
-        QCOMPARE(launchable, QFileInfo(kEntry).fileName());
+        QCOMPARE(launchable, QFileInfo(DesktopEntryFile).fileName());
         for (const char* part : {"summary", "description", "screenshot", "content_rating", "project_license",
                                  "metadata_license", "release", "url"})
             QVERIFY2(parts.contains(QLatin1String(part)), part);
@@ -102,9 +102,9 @@ private slots:
     // makes up a missed day; systemd's own check finds nothing to fault.
     void systemdUnitsClearDailyAndPassSystemdsCheck() {
         const QString service =
-            QString::fromUtf8(Bytes(kSource + QStringLiteral("/packaging/systemd/vellimor-clear.service")));
+            QString::fromUtf8(Bytes(SourceDirectory + QStringLiteral("/packaging/systemd/vellimor-clear.service")));
         const QString timer =
-            QString::fromUtf8(Bytes(kSource + QStringLiteral("/packaging/systemd/vellimor-clear.timer")));
+            QString::fromUtf8(Bytes(SourceDirectory + QStringLiteral("/packaging/systemd/vellimor-clear.timer")));
         const QStringList serviceLines = service.split(QLatin1Char('\n'));
         const QStringList timerLines = timer.split(QLatin1Char('\n'));
         QVERIFY(serviceLines.contains(QStringLiteral("Type=oneshot")));
@@ -125,7 +125,7 @@ private slots:
                        .replace(QStringLiteral("ExecStart=vellimor "), QStringLiteral("ExecStart=\"%1\" ").arg(program))
                        .toUtf8());
         copy.close();
-        QFile::copy(kSource + QStringLiteral("/packaging/systemd/vellimor-clear.timer"),
+        QFile::copy(SourceDirectory + QStringLiteral("/packaging/systemd/vellimor-clear.timer"),
                     units.filePath(QStringLiteral("vellimor-clear.timer")));
         // Checked as the system manager reads units: a user manager would also load
         // every user unit of this machine, whose sockets need a runtime directory.
@@ -142,7 +142,7 @@ private slots:
 
     // The same picture as the configure button's glyph: a white spanner on a blue rounded square.
     void iconIsAScalableSpannerOnBlue() {
-        QXmlStreamReader svg(Bytes(kIcon));
+        QXmlStreamReader svg(Bytes(IconFile));
         QVERIFY(svg.readNextStartElement());
         QCOMPARE(svg.name(), QStringLiteral("svg"));
         QCOMPARE(svg.namespaceUri(), QStringLiteral("http://www.w3.org/2000/svg"));
@@ -169,16 +169,16 @@ private slots:
         const QFileInfo program(prefix.filePath(QStringLiteral("bin/vellimor")));
         QVERIFY(program.isFile() && program.isExecutable());
         QCOMPARE(Bytes(prefix.filePath(QStringLiteral("share/applications/org.example.Vellimor.desktop"))),
-                 Bytes(kEntry));
+                 Bytes(DesktopEntryFile));
         QCOMPARE(Bytes(prefix.filePath(QStringLiteral("share/metainfo/org.example.Vellimor.metainfo.xml"))),
-                 Bytes(kMetainfo));
+                 Bytes(MetainfoFile));
         for (const char* unit : {"vellimor-clear.service", "vellimor-clear.timer"})
             QCOMPARE(Bytes(prefix.filePath(QStringLiteral("lib/systemd/user/") + QLatin1String(unit))),
-                     Bytes(kSource + QStringLiteral("/packaging/systemd/") + QLatin1String(unit)));
+                     Bytes(SourceDirectory + QStringLiteral("/packaging/systemd/") + QLatin1String(unit)));
         QCOMPARE(Bytes(prefix.filePath(QStringLiteral("share/icons/hicolor/scalable/apps/vellimor.svg"))),
-                 Bytes(kIcon));
+                 Bytes(IconFile));
         QCOMPARE(Bytes(prefix.filePath(QStringLiteral("share/doc/vellimor/README.md"))),
-                 Bytes(kSource + QStringLiteral("/README.md")));
+                 Bytes(SourceDirectory + QStringLiteral("/README.md")));
         // The README's pictures, where its links look for them.
         QVERIFY(QFileInfo(prefix.filePath(QStringLiteral("share/doc/vellimor/docs/screenshots/main-window.png"))).size()
                 > 0);

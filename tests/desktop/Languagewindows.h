@@ -1,37 +1,16 @@
 #pragma once
 
-#include <QByteArray>
 #include <QString>
 #include <QtTest>
 
-#include <memory>
-
-#include "mainwindow/Tformmain.h"
-#include "support/Fixture.h"
-#include "support/Hivefixture.h"
-#include "support/Messagerecorder.h"
+#include "mainwindow/Mainwindowtesting.h"
 
 // The main window in one language over a temporary directory of its own that
 // holds one long path, for tests that look at every window's texts.
-struct LanguageWindows {
-    QByteArray SavedTmpdir = qgetenv("TMPDIR");
-    FixtureTree Temp;
-    HiveFixture Hive;
-    MessageRecorder Messages;
-    std::unique_ptr<TFormMain> Main;
-
-    explicit LanguageWindows(qint32 language) {
-        qputenv("TMPDIR", QByteArray::fromStdString(Temp.Root()));
+struct LanguageWindows : MainWindowFixture {
+    explicit LanguageWindows(qint32 language) : MainWindowFixture(language) {
         Temp.File("a-directory-with-a-long-name/and-a-file-with-a-long-name-too.tmp", "x");
-        Main = std::make_unique<TFormMain>();
-        Main->TimerStartup.stop();
-        Main->Language = language;
-        Main->ApplyLanguage();
-        Main->RefreshFileList();
-    }
-    ~LanguageWindows() {
-        Main.reset();
-        qputenv("TMPDIR", SavedTmpdir);
+        Window->RefreshFileList();
     }
 };
 

@@ -138,7 +138,7 @@ private slots:
         ProgramSandbox sandbox(VELLIMOR_BINARY);
         sandbox.SetEnvironment("QT_QPA_PLATFORM", "xcb");
         sandbox.SetEnvironment("DISPLAY", display.Name());
-        sandbox.WriteHive(kConfirmedAutomatic);
+        sandbox.WriteHive(ConfirmedAutomatic);
         for (int i = 0; i < Files; ++i)
             sandbox.Tree().File("tmp/d" + std::to_string(i % Directories) + "/f" + std::to_string(i));
         std::unique_ptr<ProgramProcess> program = sandbox.Start();
@@ -147,7 +147,7 @@ private slots:
         // Its window, then the clearing under way: its files begin to go.
         const QString pid = QString::number(program->Pid());
         QByteArray window;
-        QDeadlineTimer deadline(kProgramTimeoutMs);
+        QDeadlineTimer deadline(ProgramTimeoutMs);
         while (window.isEmpty() && !program->Finished() && !deadline.hasExpired()) {
             display.Run("xdotool", {QStringLiteral("search"), QStringLiteral("--pid"), pid}, &window);
             window = window.split('\n').value(0).trimmed();
@@ -169,7 +169,7 @@ private slots:
         else
             QCOMPARE(kill(program->Pid(), SIGTERM), 0);
 
-        QVERIFY2(program->WaitFinished(kProgramTimeoutMs), "the program did not end");
+        QVERIFY2(program->WaitFinished(ProgramTimeoutMs), "the program did not end");
         QCOMPARE(program->TerminationSignal(), 0);
         QVERIFY2(program->ExitCode() == exitCode, program->Output().constData());
         const int filesLeft = CountBelow(sandbox.Temp(), QDir::Files);

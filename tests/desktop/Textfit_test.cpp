@@ -98,23 +98,23 @@ private slots:
         QFETCH(int, language);
         LanguageWindows w(language);
         const qreal ratio = qEnvironmentVariable("QT_SCALE_FACTOR", QStringLiteral("1")).toDouble();
-        QCOMPARE(w.Main->devicePixelRatioF(), ratio);
+        QCOMPARE(w.Window->devicePixelRatioF(), ratio);
         QStringList misfits;
         if (window == QLatin1String("main")) {
-            misfits = MisfitsOnEveryPage(*w.Main);
+            misfits = MisfitsOnEveryPage(*w.Window);
         } else if (window == QLatin1String("setup")) {
-            TFormLanguageSelect setup(w.Main.get(), ProgramName, RegistryKeyPath);
-            setup.SetInstructions(0, w.Main->InstructionLines(0));
-            setup.SetInstructions(1, w.Main->InstructionLines(1));
+            TFormLanguageSelect setup(w.Window.get(), ProgramName, RegistryKeyPath);
+            setup.SetInstructions(0, w.Window->InstructionLines(0));
+            setup.SetInstructions(1, w.Window->InstructionLines(1));
             setup.ResetDialog();
             setup
                 .findChild<QAbstractButton*>(language == 0 ? QStringLiteral("cmdEnglish") : QStringLiteral("cmdGerman"))
                 ->click();
             misfits = MisfitsOnEveryPage(setup);
         } else {
-            w.Main->Registry->WriteInteger(QStringLiteral("DeletedFiles"), 2147483647);  // the widest total
-            w.Main->Registry->WriteInteger(QStringLiteral("DeletedDirectories"), 2147483647);
-            TFormConfiguration configuration(w.Main.get());
+            w.Window->Registry->WriteInteger(QStringLiteral("DeletedFiles"), 2147483647);  // the widest total
+            w.Window->Registry->WriteInteger(QStringLiteral("DeletedDirectories"), 2147483647);
+            TFormConfiguration configuration(w.Window.get());
             misfits = MisfitsOnEveryPage(configuration);
         }
         QVERIFY2(misfits.isEmpty(), qPrintable(misfits.join(QLatin1Char('\n'))));

@@ -43,13 +43,13 @@ struct Entry {
 };
 
 // Never touched: compared after every input.
-const Entry kOutside[] = {
+const Entry OutsideEntries[] = {
     {"outside", Kind::Directory},     {"outside/keep", Kind::File},       {"outside/dir", Kind::Directory},
     {"outside/dir/keep", Kind::File}, {"outside/empty", Kind::Directory}, {"tempx", Kind::Directory},
     {"tempx/keep", Kind::File},
 };
 // The temporary directory's contents, put back after every input.
-const Entry kInside[] = {
+const Entry InsideEntries[] = {
     {"temp/file", Kind::File},
     {"temp/.hidden", Kind::File},
     {"temp/a", Kind::Directory},
@@ -71,21 +71,21 @@ const Entry kInside[] = {
 
 // A chain of directories deeper than the deleter keeps open, with a file at
 // the bottom, so that lookups walk up and down it.
-constexpr int kChainDepth = 24;
-std::vector<std::string> gChainPaths;
-std::vector<Entry> gInside;
+constexpr int ChainDepth = 24;
+std::vector<std::string> ChainPaths;
+std::vector<Entry> InsideWithChain;
 
 void PlanInside() {
-    gInside.assign(std::begin(kInside), std::end(kInside));
+    InsideWithChain.assign(std::begin(InsideEntries), std::end(InsideEntries));
     std::string path = "temp";
-    for (int depth = 0; depth < kChainDepth; ++depth) gChainPaths.push_back(path += "/d");
-    gChainPaths.push_back(path + "/leaf");
-    for (std::size_t i = 0; i < gChainPaths.size(); ++i)
-        gInside.push_back({gChainPaths[i].c_str(), i + 1 < gChainPaths.size() ? Kind::Directory : Kind::File});
+    for (int depth = 0; depth < ChainDepth; ++depth) ChainPaths.push_back(path += "/d");
+    ChainPaths.push_back(path + "/leaf");
+    for (std::size_t i = 0; i < ChainPaths.size(); ++i)
+        InsideWithChain.push_back({ChainPaths[i].c_str(), i + 1 < ChainPaths.size() ? Kind::Directory : Kind::File});
 }
 
-std::string gRoot;  // the fixture's root, without a closing slash
-std::string gTemp;  // the temporary directory, with its closing slash
+std::string FixtureRoot;  // the fixture's root, without a closing slash
+std::string TempPath;     // the temporary directory, with its closing slash
 
 struct Signature {
     ino_t inode;
@@ -94,7 +94,7 @@ struct Signature {
     off_t size;
     timespec modified, changed;
 };
-std::vector<Signature> gOutside;
+std::vector<Signature> OutsideSignatures;
 
 Signature Sign(const std::string& path) {
     struct stat status {};
@@ -113,13 +113,13 @@ bool Same(const Signature& a, const Signature& b) {
 
 // The root and the temporary directory themselves, then everything outside.
 std::vector<Signature> SignOutside() {
-    std::vector<Signature> signatures{Sign(gRoot), Sign(gTemp)};
-    for (const Entry& entry : kOutside) signatures.push_back(Sign(gRoot + "/" + entry.path));
+    std::vector<Signature> signatures{Sign(FixtureRoot), Sign(TempPath)};
+    for (const Entry& entry : OutsideEntries) signatures.push_back(Sign(FixtureRoot + "/" + entry.path));
     return signatures;
 }
 
 void Make(const Entry& entry) {
-    const std::string path = gRoot + "/" + entry.path;
+    const std::string path = FixtureRoot + "/" + entry.path;
     struct stat status {};
     if (lstat(path.c_str(), &status) == 0) return;
     int made = -1;
@@ -134,7 +134,7 @@ void Make(const Entry& entry) {
             made = mkfifo(path.c_str(), 0644);
             break;
         case Kind::Link:
-            made = symlink(entry.target ? entry.target : (gRoot + "/outside").c_str(), path.c_str());
+            made = symlink(entry.target ? entry.target : (FixtureRoot + "/outside").c_str(), path.c_str());
             break;
     }
     Require(made == 0, "cannot build the fixture");
@@ -145,7 +145,7 @@ int RemoveOne(const char* path, const struct stat*, int, FTW*) {
 }
 
 void RemoveFixture() {
-    nftw(gRoot.c_str(), RemoveOne, 16, FTW_DEPTH | FTW_PHYS);
+    nftw(FixtureRoot.c_str(), RemoveOne, 16, FTW_DEPTH | FTW_PHYS);
 }
 
 // What a safe lookup below the temporary directory must find: every directory
@@ -153,7 +153,7 @@ void RemoveFixture() {
 enum class Truth { Absent, Directory, Fifo, Other, Unknown };
 
 Truth Look(std::string_view relative) {
-    std::string path = gTemp;
+    std::string path = TempPath;
     for (std::size_t start = 0;;) {
         const std::size_t slash = relative.find('/', start);
         path += relative.substr(start, slash - start);
@@ -218,7 +218,7 @@ bool IsEmptyDirectory(const std::string& path) {
 // The documented answers for paths that SplitListedPath refuses, and for the
 // temporary directory itself.
 void CheckRefused(platform::FileDeleter& deleter, const Call& call) {
-    const auto listed = platform::SplitListedPath(gTemp, call.path);
+    const auto listed = platform::SplitListedPath(TempPath, call.path);
     const bool self = listed && listed->Name.empty();
     switch (call.op) {
         case 0:
@@ -246,14 +246,14 @@ void CheckResult(const Call& call, bool result) {
             Require(result == (truth == Truth::Directory), "DirectoryExists");
             break;
         case 2: {
-            const Truth after = Look(call.path.substr(gTemp.size()));
+            const Truth after = Look(call.path.substr(TempPath.size()));
             if (result) Require(after == Truth::Absent || after == Truth::Directory, "deleted but still there");
             Require(result == (truth == Truth::Absent || truth == Truth::Directory || truth == Truth::Other),
                     "DeleteListedFile");
             break;
         }
         case 3:
-            Require(!result || Look(call.path.substr(gTemp.size())) == Truth::Absent, "removed but still there");
+            Require(!result || Look(call.path.substr(TempPath.size())) == Truth::Absent, "removed but still there");
             Require(result == (truth == Truth::Directory && call.wasEmpty), "RemoveDirectory");
             break;
     }
@@ -269,8 +269,8 @@ std::vector<Call> ParseCalls(const std::uint8_t* data, std::size_t size) {
         start = end + 1;
         if (line.empty()) continue;
         const int flags = static_cast<unsigned char>(line[0]);
-        Call call{flags & 3, std::string(flags & 4 ? gRoot + "/" : gTemp) + std::string(line.substr(1)), Truth::Unknown,
-                  false, false};
+        Call call{flags & 3, std::string(flags & 4 ? FixtureRoot + "/" : TempPath) + std::string(line.substr(1)),
+                  Truth::Unknown, false, false};
         calls.push_back(call);
     }
     return calls;
@@ -281,17 +281,17 @@ bool Batched(const std::uint8_t* data, std::size_t size) {
 }
 
 void RunCalls(std::vector<Call>& calls, bool batched) {
-    platform::FileDeleter deleter(gTemp);
+    platform::FileDeleter deleter(TempPath);
     std::vector<std::string> deletions, removals;
     for (Call& call : calls) {
-        const auto listed = platform::SplitListedPath(gTemp, call.path);
+        const auto listed = platform::SplitListedPath(TempPath, call.path);
         call.inside = listed && !listed->Name.empty();
         if (!call.inside) {
             CheckRefused(deleter, call);
             continue;
         }
         if (call.path.size() >= PATH_MAX) continue;  // beyond what the lookup by full path can tell
-        call.before = Look(call.path.substr(gTemp.size()));
+        call.before = Look(call.path.substr(TempPath.size()));
         call.wasEmpty = call.before == Truth::Directory && IsEmptyDirectory(call.path);
         if (batched && call.op >= 2) {
             (call.op == 2 ? deletions : removals).push_back(call.path);
@@ -319,12 +319,12 @@ void RunCalls(std::vector<Call>& calls, bool batched) {
     // (No empty batch: its in-use snapshot alone would take longer than the rest.)
     const std::vector<bool> deleted = deletions.empty() ? std::vector<bool>() : deleter.DeleteListedFiles(deletions);
     for (std::size_t i = 0; i < deletions.size(); ++i) {
-        const Truth after = Look(deletions[i].substr(gTemp.size()));
+        const Truth after = Look(deletions[i].substr(TempPath.size()));
         Require(!deleted[i] || after == Truth::Absent || after == Truth::Directory, "batch deleted but still there");
     }
     const std::vector<bool> removed = removals.empty() ? std::vector<bool>() : deleter.RemoveDirectories(removals);
     for (std::size_t i = 0; i < removals.size(); ++i)
-        Require(!removed[i] || Look(removals[i].substr(gTemp.size())) == Truth::Absent,
+        Require(!removed[i] || Look(removals[i].substr(TempPath.size())) == Truth::Absent,
                 "batch removed but still there");
 }
 
@@ -338,13 +338,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     }
     std::string pattern = std::string(base) + "/vellimor-fuzz-XXXXXX";
     Require(mkdtemp(pattern.data()) != nullptr, "cannot make the fixture's root");
-    gRoot = pattern;
-    gTemp = gRoot + "/temp/";
-    Require(mkdir(gTemp.c_str(), 0755) == 0, "cannot make the temporary directory");
+    FixtureRoot = pattern;
+    TempPath = FixtureRoot + "/temp/";
+    Require(mkdir(TempPath.c_str(), 0755) == 0, "cannot make the temporary directory");
     PlanInside();
-    for (const Entry& entry : kOutside) Make(entry);
-    for (const Entry& entry : gInside) Make(entry);
-    gOutside = SignOutside();
+    for (const Entry& entry : OutsideEntries) Make(entry);
+    for (const Entry& entry : InsideWithChain) Make(entry);
+    OutsideSignatures = SignOutside();
     atexit(RemoveFixture);
     return 0;
 }
@@ -353,16 +353,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     const std::size_t lineEnd = input.find('\n');
     if (lineEnd != std::string_view::npos) CheckSplit(input.substr(0, lineEnd), input.substr(lineEnd + 1));
-    CheckSplit(gTemp, gTemp + std::string(input));
+    CheckSplit(TempPath, TempPath + std::string(input));
 
     std::vector<Call> calls = ParseCalls(data, size);
     RunCalls(calls, Batched(data, size));
     const std::vector<Signature> now = SignOutside();
     for (std::size_t i = 0; i < now.size(); ++i) {
         // The temporary directory's own times change as its entries are put back.
-        Require(i == 1 ? now[i].inode == gOutside[i].inode : Same(now[i], gOutside[i]),
+        Require(i == 1 ? now[i].inode == OutsideSignatures[i].inode : Same(now[i], OutsideSignatures[i]),
                 "something outside the temporary directory changed, or the temporary directory went");
     }
-    for (const Entry& entry : gInside) Make(entry);
+    for (const Entry& entry : InsideWithChain) Make(entry);
     return 0;
 }

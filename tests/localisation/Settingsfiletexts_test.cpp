@@ -10,7 +10,7 @@ Q_DECLARE_METATYPE(HiveProblem)
 
 namespace {
 
-constexpr HiveProblem kEveryProblem[] = {
+constexpr HiveProblem EveryProblem[] = {
     HiveProblem::Unreadable,  HiveProblem::NotAFile,       HiveProblem::BrokenLink,       HiveProblem::TooLarge,
     HiveProblem::NoFolder,    HiveProblem::NotUtf8,        HiveProblem::ControlCharacter, HiveProblem::NoHeader,
     HiveProblem::BadKey,      HiveProblem::ValueBeforeKey, HiveProblem::UnknownLine,      HiveProblem::BadValueStart,
@@ -61,12 +61,12 @@ private slots:
     void everyProblemIsWorded() {
         for (const int language : {0, 1}) {
             std::set<QString> texts;
-            for (const HiveProblem problem : kEveryProblem) {
+            for (const HiveProblem problem : EveryProblem) {
                 const QString text = SettingsFileTexts::Refusal("/f", 3, problem, language);
                 QVERIFY2(!text.contains(": . "), qPrintable(text));
                 texts.insert(text);
             }
-            QCOMPARE(texts.size(), std::size(kEveryProblem));
+            QCOMPARE(texts.size(), std::size(EveryProblem));
         }
     }
 

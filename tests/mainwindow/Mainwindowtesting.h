@@ -12,6 +12,7 @@
 
 // A main window over a temporary directory and settings of the test's own;
 // the start-up timer is stopped so that each test runs the steps it names.
+// Messages are recorded, not shown.
 struct MainWindowFixture {
     FixtureTree Temp;
     HiveFixture Hive;
@@ -23,6 +24,11 @@ struct MainWindowFixture {
         qputenv("TMPDIR", QByteArray::fromStdString(Temp.Root()));
         Window = std::make_unique<TFormMain>();
         Window->TimerStartup.stop();
+    }
+    // The window as the start-up sequence leaves it, in `language`.
+    explicit MainWindowFixture(qint32 language) : MainWindowFixture() {
+        Window->Language = language;
+        Window->ApplyLanguage();
     }
     ~MainWindowFixture() {
         Window.reset();

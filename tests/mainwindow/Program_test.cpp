@@ -32,7 +32,7 @@ bool GiveToUnprivilegedUser(const std::string& root) {
     return nftw(
                root.c_str(),
                [](const char* path, const struct stat*, int, FTW*) {
-                   return lchown(path, kUnprivilegedUser, kUnprivilegedGroup);
+                   return lchown(path, UnprivilegedUser, UnprivilegedGroup);
                },
                16, FTW_PHYS)
            == 0;
@@ -88,7 +88,7 @@ private slots:
         if (threadStarts == 77) QSKIP("an unprivileged account cannot be played here");
         if (threadStarts == 1) QSKIP("threads still start under the lowered process limit here");
         ProgramSandbox sandbox(VELLIMOR_BINARY);
-        sandbox.WriteHive(kConfirmedAutomatic);
+        sandbox.WriteHive(ConfirmedAutomatic);
         sandbox.Tree().File("tmp/a");
         sandbox.Tree().File("tmp/sub/deep/b");
         QVERIFY(GiveToUnprivilegedUser(sandbox.Tree().Root()));
@@ -191,7 +191,7 @@ private slots:
         program.setProcessEnvironment(environment);
         program.setStandardOutputFile(QStringLiteral("/dev/full"));
         program.start(QStringLiteral(VELLIMOR_BINARY), {option});
-        QVERIFY(program.waitForFinished(kProgramTimeoutMs));
+        QVERIFY(program.waitForFinished(ProgramTimeoutMs));
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.exitCode(), 1);
         const QByteArray errors = program.readAllStandardError();
@@ -223,7 +223,7 @@ private slots:
         QFETCH(QByteArray, language);
         QFETCH(QByteArray, line);
         ProgramSandbox sandbox(VELLIMOR_BINARY);
-        sandbox.WriteHive(kConfirmedAutomatic);
+        sandbox.WriteHive(ConfirmedAutomatic);
         sandbox.Tree().File("tmp/stays");
         WithoutDisplay(sandbox, language.constData());
         const ProgramRun run = Run(sandbox, arguments);
@@ -243,7 +243,7 @@ private slots:
     void platformOffscreenRunsTheAutomaticModeHeadless() {
         QFETCH(QStringList, arguments);
         ProgramSandbox sandbox(VELLIMOR_BINARY);
-        sandbox.WriteHive(kConfirmedAutomatic);
+        sandbox.WriteHive(ConfirmedAutomatic);
         sandbox.Tree().File("tmp/a");
         sandbox.Tree().File("tmp/sub/b");
         WithoutDisplay(sandbox);

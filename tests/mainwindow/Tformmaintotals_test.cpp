@@ -23,8 +23,8 @@ using platform::SetMessageSink;
 
 namespace {
 
-const QByteArray kTotalThatCannotBeRead = "\"DeletedFiles\"=\"abcd\"\n\"DeletedDirectories\"=dword:00000002\n";
-const QString kTotalNotRead = QStringLiteral("[ERW012] Konnte Daten für 'DeletedFiles' nicht holen");
+const QByteArray TotalThatCannotBeRead = "\"DeletedFiles\"=\"abcd\"\n\"DeletedDirectories\"=dword:00000002\n";
+const QString TotalNotRead = QStringLiteral("[ERW012] Konnte Daten für 'DeletedFiles' nicht holen");
 
 void Say(const QString& line) {
     std::cout << line.toStdString() << std::endl;  // one write per line, flushed
@@ -90,7 +90,7 @@ class TformmaintotalsTest : public QObject {
 private slots:
     void failedReadIsShownOnceTheLockIsReleased() {
         MainWindowFixture f;
-        f.Hive.WriteHive(HiveWith(kTotalThatCannotBeRead));
+        f.Hive.WriteHive(HiveWith(TotalThatCannotBeRead));
         f.Temp.File("a");
         const MessageSink recorder = CurrentMessageSink();
         QList<bool> lockFree;
@@ -101,7 +101,7 @@ private slots:
         f.Window->RefreshFileList();
         f.Window->ClearListedFiles();
         SetMessageSink(recorder);
-        QCOMPARE(f.Messages.Texts(), QStringList{kTotalNotRead});
+        QCOMPARE(f.Messages.Texts(), QStringList{TotalNotRead});
         QCOMPARE(lockFree, QList<bool>{true});
         QCOMPARE(f.Window->Registry->ReadInteger("DeletedFiles"), 1);  // counted from 0
         QCOMPARE(f.Window->Registry->ReadInteger("DeletedDirectories"), 2);
@@ -111,17 +111,17 @@ private slots:
     // second clears, stores its totals and ends all the same.
     void secondCopyIsNotHeldByTheFirstCopysMessage() {
         ProgramSandbox sandbox(VELLIMOR_BINARY);
-        sandbox.WriteHive(kConfirmedAutomatic + kTotalThatCannotBeRead.toStdString());
+        sandbox.WriteHive(ConfirmedAutomatic + TotalThatCannotBeRead.toStdString());
         sandbox.Tree().File("tmp/first", "x");
         QProcess first;
         first.setProcessEnvironment(ChildEnvironment(sandbox));
         first.start(QCoreApplication::applicationFilePath(), {"--child-first-copy"});
         QByteArray output;
         WaitForLine(first, "\n", output);
-        QCOMPARE(output, ("message " + kTotalNotRead + "\n").toUtf8());
+        QCOMPARE(output, ("message " + TotalNotRead + "\n").toUtf8());
 
         const auto second = sandbox.Start();
-        const bool secondFinished = second->WaitFinished(kProgramTimeoutMs / 2);
+        const bool secondFinished = second->WaitFinished(ProgramTimeoutMs / 2);
         const bool firstStillShowing = first.state() == QProcess::Running;
         first.write("OK\n");
         QVERIFY(first.waitForFinished(60000));
@@ -129,7 +129,7 @@ private slots:
         QVERIFY(firstStillShowing);
         QCOMPARE(second->ExitCode(), 0);
         QVERIFY2(IsOnlyTheClearingSummary(second->Output()), second->Output().constData());
-        QCOMPARE(output + first.readAllStandardOutput(), ("message " + kTotalNotRead + "\ndone\n").toUtf8());
+        QCOMPARE(output + first.readAllStandardOutput(), ("message " + TotalNotRead + "\ndone\n").toUtf8());
         QCOMPARE(HiveInteger(sandbox.Hive(), "DeletedFiles").value_or(-1), 1);
         QCOMPARE(HiveInteger(sandbox.Hive(), "DeletedDirectories").value_or(-1), 2);
     }
@@ -138,13 +138,13 @@ private slots:
     // totals step's message from the worker thread is still shown.
     void aQuitBeforeTheClearingStillShowsItsMessages() {
         ProgramSandbox sandbox(VELLIMOR_BINARY);
-        sandbox.WriteHive(kTotalThatCannotBeRead.toStdString());
+        sandbox.WriteHive(TotalThatCannotBeRead.toStdString());
         sandbox.Tree().File("tmp/a", "x");
         QProcess child;
         child.setProcessEnvironment(ChildEnvironment(sandbox));
         child.start(QCoreApplication::applicationFilePath(), {"--child-quit-before-clearing"});
         QVERIFY2(child.waitForFinished(60000), "the clearing did not end");
-        QCOMPARE(child.readAllStandardOutput(), ("message " + kTotalNotRead + "\ndone\n").toUtf8());
+        QCOMPARE(child.readAllStandardOutput(), ("message " + TotalNotRead + "\ndone\n").toUtf8());
         QCOMPARE(HiveInteger(sandbox.Hive(), "DeletedFiles").value_or(-1), 1);
     }
 

@@ -362,7 +362,7 @@ private slots:
         QFETCH(QString, platform);
         ProgramSandbox sandbox(VELLIMOR_BINARY);
         sandbox.SetEnvironment("QT_QPA_PLATFORM", platform.toStdString());
-        sandbox.WriteHive(kConfirmedAutomatic);
+        sandbox.WriteHive(ConfirmedAutomatic);
         constexpr int Directories = 400;
         constexpr int Files = 40000;
         MakeTree(sandbox.Tree(), "tmp/", Directories, Files);
@@ -379,12 +379,12 @@ private slots:
         };
         QElapsedTimer clock;
         clock.start();
-        while (!started() && !program->Finished() && clock.elapsed() < kProgramTimeoutMs) QTest::qWait(1);
+        while (!started() && !program->Finished() && clock.elapsed() < ProgramTimeoutMs) QTest::qWait(1);
         QVERIFY2(!program->Finished(), "the run ended before it could be stopped");
         const pid_t pid = ProgramChild();
         QVERIFY(pid > 0);
         QCOMPARE(kill(pid, SIGTERM), 0);
-        QVERIFY(program->WaitFinished(kProgramTimeoutMs));
+        QVERIFY(program->WaitFinished(ProgramTimeoutMs));
         QCOMPARE(program->TerminationSignal(), 0);
         QCOMPARE(program->ExitCode(), 128 + SIGTERM);
         const int filesLeft = CountBelow(sandbox.Temp(), QDir::Files);

@@ -14,7 +14,7 @@ class DeadmountTest : public QObject {
 private slots:
     void aMountWhoseServerDoesNotAnswerIsPassedBy() {
         ProgramSandbox sandbox(VELLIMOR_BINARY);
-        sandbox.WriteHive(kConfirmedAutomatic);
+        sandbox.WriteHive(ConfirmedAutomatic);
         const FixtureTree& tree = sandbox.Tree();
         tree.File("tmp/beside");
         tree.File("tmp/sub/inner");

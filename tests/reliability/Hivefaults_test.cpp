@@ -27,13 +27,13 @@ enum class Fault {
     ReadOnlyDirectory
 };
 
-const std::string kValues = std::string(kConfirmedAutomatic) + "\"DeletedFiles\"=dword:00000007\n";
+const std::string StoredValues = std::string(ConfirmedAutomatic) + "\"DeletedFiles\"=dword:00000007\n";
 
-const QByteArray kNotAccepted =
+const QByteArray NotAccepted =
     "Vellimor: the settings hold no accepted licence agreement. Start Vellimor once on a desktop and accept it "
     "there; nothing was deleted.\n";
-const QByteArray kAgreementOfWrongType = "[ERW002] Ung\xc3\xbcltiger Datentyp f\xc3\xbcr 'DisclaimerConfirmed'\n";
-const QByteArray kTotalsNotStored =
+const QByteArray AgreementOfWrongType = "[ERW002] Ung\xc3\xbcltiger Datentyp f\xc3\xbcr 'DisclaimerConfirmed'\n";
+const QByteArray TotalsNotStored =
     "[ERW014] Konnte Daten f\xc3\xbcr 'DeletedFiles' nicht setzen\n"
     "[ERW014] Konnte Daten f\xc3\xbcr 'DeletedDirectories' nicht setzen\n";
 
@@ -50,31 +50,31 @@ bool MakeFault(Fault fault, const ProgramSandbox& sandbox, ChildSetup& setup) {
     const std::string hive = sandbox.HivePath();
     switch (fault) {
         case Fault::Truncated:
-            sandbox.WriteHive(kValues.substr(0, kValues.size() - 8));
+            sandbox.WriteHive(StoredValues.substr(0, StoredValues.size() - 8));
             return true;
         case Fault::NotText:
-            sandbox.WriteHive(kValues + "\"Note\"=\"\xff\xfe\"\n");
+            sandbox.WriteHive(StoredValues + "\"Note\"=\"\xff\xfe\"\n");
             return true;
         case Fault::WrongType:
             sandbox.WriteHive("\"DisclaimerConfirmed\"=\"1\"\n\"AutoClear\"=dword:00000001\n");
             return true;
         case Fault::Directory:
-            sandbox.Tree().File("config/vellimor/user.reg/inside", kValues);
+            sandbox.Tree().File("config/vellimor/user.reg/inside", StoredValues);
             return true;
         case Fault::Fifo:
             return mkfifo(hive.c_str(), 0600) == 0;
         case Fault::LinkLoop:
             return symlink("user.reg", hive.c_str()) == 0;
         case Fault::Unreadable:
-            sandbox.WriteHive(kValues);
+            sandbox.WriteHive(StoredValues);
             setup.PermissionBitsApply = true;
             return chmod(hive.c_str(), 0) == 0;
         case Fault::ReadOnlyMount:
-            sandbox.WriteHive(kValues);
+            sandbox.WriteHive(StoredValues);
             setup.ReadOnlyDirectory = sandbox.SettingsDirectory();
             return true;
         case Fault::ReadOnlyDirectory:
-            sandbox.WriteHive(kValues);
+            sandbox.WriteHive(StoredValues);
             setup.PermissionBitsApply = true;
             return chmod(sandbox.SettingsDirectory().c_str(), 0500) == 0;
     }
@@ -97,22 +97,22 @@ private slots:
         QTest::addColumn<QByteArray>("refusal");
         QTest::addColumn<QByteArray>("output");
         QTest::newRow("truncated") << Fault::Truncated << 1
-                                   << QByteArray(". Line 6: value data that do not fit their type") << kNotAccepted;
+                                   << QByteArray(". Line 6: value data that do not fit their type") << NotAccepted;
         QTest::newRow("bytes that are no UTF-8")
-            << Fault::NotText << 1 << QByteArray(". Line 7: bytes that are not UTF-8 text") << kNotAccepted;
+            << Fault::NotText << 1 << QByteArray(". Line 7: bytes that are not UTF-8 text") << NotAccepted;
         QTest::newRow("the agreement stored as text")
-            << Fault::WrongType << 1 << QByteArray() << kAgreementOfWrongType + kNotAccepted;
+            << Fault::WrongType << 1 << QByteArray() << AgreementOfWrongType + NotAccepted;
         QTest::newRow("a directory") << Fault::Directory << 1 << QByteArray(": it is not a regular file")
-                                     << kNotAccepted;
+                                     << NotAccepted;
         QTest::newRow("a FIFO without a writer")
-            << Fault::Fifo << 1 << QByteArray(": it is not a regular file") << kNotAccepted;
+            << Fault::Fifo << 1 << QByteArray(": it is not a regular file") << NotAccepted;
         QTest::newRow("a link to itself")
-            << Fault::LinkLoop << 1 << QByteArray(": it is a symbolic link that leads nowhere") << kNotAccepted;
+            << Fault::LinkLoop << 1 << QByteArray(": it is a symbolic link that leads nowhere") << NotAccepted;
         QTest::newRow("a file of mode 0000")
-            << Fault::Unreadable << 1 << QByteArray(": it cannot be opened or read") << kNotAccepted;
-        QTest::newRow("on a read-only mount") << Fault::ReadOnlyMount << 0 << QByteArray() << kTotalsNotStored;
+            << Fault::Unreadable << 1 << QByteArray(": it cannot be opened or read") << NotAccepted;
+        QTest::newRow("on a read-only mount") << Fault::ReadOnlyMount << 0 << QByteArray() << TotalsNotStored;
         QTest::newRow("in a directory of mode 0500")
-            << Fault::ReadOnlyDirectory << 0 << QByteArray() << kTotalsNotStored;
+            << Fault::ReadOnlyDirectory << 0 << QByteArray() << TotalsNotStored;
     }
 
     void reportsGoesOnAndLeavesTheHive() {

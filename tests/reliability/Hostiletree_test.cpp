@@ -40,7 +40,7 @@ private slots:
             qInfo("root's override of permission bits stays: the locked directory is no obstacle");
 
         ProgramSandbox sandbox(VELLIMOR_BINARY);
-        sandbox.WriteHive(std::string(kConfirmedAutomatic)
+        sandbox.WriteHive(std::string(ConfirmedAutomatic)
                           + "\"DeletedFiles\"=dword:00000007\n\"DeletedDirectories\"=dword:00000003\n");
         const HostileTree hostile(sandbox);
         QVERIFY(hostile.Ready());

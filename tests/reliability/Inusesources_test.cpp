@@ -14,7 +14,7 @@
 
 namespace {
 
-const QByteArray kUndecided =
+const QByteArray UndecidedLine =
     "Some files and directories were kept: neither a file lease nor /proc can tell here whether they are in use.\n";
 
 }  // namespace
@@ -37,16 +37,16 @@ private slots:
         QFETCH(QStringList, remains);
         QFETCH(QByteArray, keptLines);
         if (geteuid() != 0) QSKIP("needs root, to hide /proc in a mount namespace of the program's own");
-        if (kSanitizedBuild) QSKIP("the sanitizers' leak check needs the /proc this test hides from the program");
+        if (SanitizedBuild) QSKIP("the sanitizers' leak check needs the /proc this test hides from the program");
         ProgramSandbox sandbox(VELLIMOR_BINARY);
-        sandbox.WriteHive(std::string(kConfirmedAutomatic)
+        sandbox.WriteHive(std::string(ConfirmedAutomatic)
                           + "\"DeletedFiles\"=dword:00000007\n\"DeletedDirectories\"=dword:00000003\n");
         sandbox.Tree().File("tmp/a/b/file", "file");
         sandbox.Tree().File("tmp/top.txt", "top");
         sandbox.Tree().Directory("tmp/empty");
         // Files of another user: without CAP_LEASE root may not ask for their leases.
         for (const char* file : {"tmp/a/b/file", "tmp/top.txt"})
-            QVERIFY(chown(sandbox.Tree().Path(file).c_str(), kUnprivilegedUser, kUnprivilegedGroup) == 0);
+            QVERIFY(chown(sandbox.Tree().Path(file).c_str(), UnprivilegedUser, UnprivilegedGroup) == 0);
         const std::vector<TreeEntry> before = ListTree(sandbox.Temp());
 
         ChildSetup setup;
@@ -54,11 +54,11 @@ private slots:
         setup.LeaseCapabilityDropped = !leases;
         const ProgramRun run = sandbox.Run(setup);
         QVERIFY2(run.Finished, "the program did not end in time");
-        if (run.ExitCode == kSetupFailed) QSKIP("/proc cannot be hidden in a mount namespace here");
+        if (run.ExitCode == SetupFailed) QSKIP("/proc cannot be hidden in a mount namespace here");
         QVERIFY2(run.ExitCode == 0, run.Output.constData());
         // The message, then the run's summary line and why files stayed.
-        QVERIFY2(run.Output.startsWith(kUndecided), run.Output.constData());
-        QVERIFY2(IsOnlyTheClearingSummary(run.Output.mid(kUndecided.size()), keptLines), run.Output.constData());
+        QVERIFY2(run.Output.startsWith(UndecidedLine), run.Output.constData());
+        QVERIFY2(IsOnlyTheClearingSummary(run.Output.mid(UndecidedLine.size()), keptLines), run.Output.constData());
 
         std::vector<std::string> expected;
         for (const QString& path : remains) expected.push_back(path.toStdString());
@@ -74,7 +74,7 @@ private slots:
     // /proc whole: a live process's working directory and its process-ID file stay.
     void aLowDescriptorLimitStillSeesEveryProcess() {
         ProgramSandbox sandbox(VELLIMOR_BINARY);
-        sandbox.WriteHive(kConfirmedAutomatic);
+        sandbox.WriteHive(ConfirmedAutomatic);
         for (const char* file : {"tmp/a/b/f1", "tmp/a/b/f2", "tmp/a/f3"}) sandbox.Tree().File(file, "free");
         sandbox.Tree().File("tmp/daemon.pid", std::to_string(getpid()) + "\n");
         sandbox.Tree().Directory("tmp/work");
@@ -87,7 +87,7 @@ private slots:
         const ProgramRun run = sandbox.Run(setup);
         QVERIFY2(run.Finished, "the program did not end in time");
         QVERIFY2(run.ExitCode == 0, qPrintable(QString::number(run.ExitCode) + ": " + run.Output));
-        QVERIFY2(!run.Output.contains(kUndecided), run.Output.constData());
+        QVERIFY2(!run.Output.contains(UndecidedLine), run.Output.constData());
         QCOMPARE(Paths(ListTree(sandbox.Temp())), (std::vector<std::string>{"daemon.pid", "work/"}));
     }
 };

@@ -14,7 +14,7 @@ namespace {
 
 // Enough that the clearing lasts a few seconds, so that the kill comes in its
 // middle even when this test waits for a processor.
-constexpr int kFiles = 50000;
+constexpr int FilesInTree = 50000;
 
 }  // namespace
 
@@ -24,10 +24,10 @@ class KilledclearingTest : public QObject {
 private slots:
     void nextRunClearsWhatAKilledRunLeft() {
         ProgramSandbox sandbox(VELLIMOR_BINARY);
-        sandbox.WriteHive(std::string(kConfirmedAutomatic)
+        sandbox.WriteHive(std::string(ConfirmedAutomatic)
                           + "\"DeletedFiles\"=dword:00000007\n\"DeletedDirectories\"=dword:00000003\n");
         const QByteArray hiveBefore = sandbox.Hive();
-        ManyFiles(sandbox.Tree(), "tmp/many", kFiles);
+        ManyFiles(sandbox.Tree(), "tmp/many", FilesInTree);
         sandbox.Tree().File("tmp/nested/a/b/file", "nested");
         sandbox.Tree().File("tmp/nested/c/file", "nested");
         sandbox.Tree().File("tmp/top", "top");
@@ -36,8 +36,8 @@ private slots:
         const std::string many = sandbox.Temp() + "many";
         const auto killed = sandbox.Start();
         QVERIFY(killed->Started());
-        QDeadlineTimer deadline(kProgramTimeoutMs);
-        while (!killed->Finished() && !deadline.hasExpired() && CountEntries(many) > std::size_t(kFiles) / 4 * 3)
+        QDeadlineTimer deadline(ProgramTimeoutMs);
+        while (!killed->Finished() && !deadline.hasExpired() && CountEntries(many) > std::size_t(FilesInTree) / 4 * 3)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         killed->Kill();
         QVERIFY2(killed->TerminationSignal() == SIGKILL, "the clearing had ended before the kill");
@@ -45,7 +45,7 @@ private slots:
         const std::vector<TreeEntry> left = ListTree(sandbox.Temp());
         const auto directoriesLeft = qint32(CountDirectories(left));
         const auto filesLeft = qint32(left.size()) - directoriesLeft;
-        QVERIFY2(filesLeft > 0 && filesLeft < kFiles, "the kill did not come in the middle");
+        QVERIFY2(filesLeft > 0 && filesLeft < FilesInTree, "the kill did not come in the middle");
         QCOMPARE(sandbox.Hive(), hiveBefore);  // its totals were to be stored after the clearing
 
         const ProgramRun next = sandbox.Run();

@@ -78,7 +78,7 @@ private slots:
         if (!CanMountPrivately()) QSKIP("no private mount namespace to put a stand-in over /tmp");
         if (permissionBits && !CanApplyPermissionBits()) QSKIP("root's override of permission bits cannot be dropped");
         ProgramSandbox sandbox(VELLIMOR_BINARY);
-        sandbox.WriteHive(kConfirmedAutomatic);
+        sandbox.WriteHive(ConfirmedAutomatic);
         sandbox.Tree().File("closed/inner/file");
         QVERIFY(chmod(sandbox.Tree().Path("closed").c_str(), 0) == 0);
         sandbox.Tree().Symlink("loop", sandbox.Tree().Path("loop"));
@@ -110,7 +110,7 @@ private slots:
     void aNamedDirectoryTooLongForOneCallIsCleared() {
         if (!CanMountPrivately()) QSKIP("no private mount namespace to put a stand-in over /tmp");
         ProgramSandbox sandbox(VELLIMOR_BINARY);
-        sandbox.WriteHive(kConfirmedAutomatic);
+        sandbox.WriteHive(ConfirmedAutomatic);
         const int depth = 2100;
         sandbox.Tree().DeepChain("deep", depth);
         std::string named = sandbox.Tree().Path("deep");
@@ -132,7 +132,7 @@ private slots:
     // The home directory as temporary directory is refused: said once, exit 1.
     void aRefusedDirectoryIsReportedOnceAndFails() {
         ProgramSandbox sandbox(VELLIMOR_BINARY);
-        sandbox.WriteHive(kConfirmedAutomatic);
+        sandbox.WriteHive(ConfirmedAutomatic);
         sandbox.Tree().File("tmp/precious");
         sandbox.SetEnvironment("HOME", sandbox.Temp());
         const ProgramRun run = sandbox.Run();
@@ -145,7 +145,7 @@ private slots:
     // agreement and all, and the next run needs no desktop either.
     void settingsInsideTheTemporaryDirectorySurvive() {
         ProgramSandbox sandbox(VELLIMOR_BINARY);
-        sandbox.Tree().File("tmp/config/vellimor/user.reg", HiveWith(kConfirmedAutomatic).toStdString());
+        sandbox.Tree().File("tmp/config/vellimor/user.reg", HiveWith(ConfirmedAutomatic).toStdString());
         sandbox.Tree().File("tmp/junk");
         sandbox.Tree().File("tmp/config/junk");
         sandbox.SetEnvironment("XDG_CONFIG_HOME", sandbox.Tree().Path("tmp/config"));
@@ -182,7 +182,7 @@ private slots:
         QFETCH(bool, otherOwner);
         if (otherOwner && geteuid() != 0) QSKIP("needs root, to give the runtime directory to another user");
         ProgramSandbox sandbox(VELLIMOR_BINARY);
-        sandbox.WriteHive(kConfirmedAutomatic);
+        sandbox.WriteHive(ConfirmedAutomatic);
         const FixtureTree& tree = sandbox.Tree();
         tree.Directory("home");
         tree.Directory("runtime-own");
@@ -193,7 +193,7 @@ private slots:
         QVERIFY(chmod(tree.Path("runtime-own").c_str(), 0700) == 0
                 && chmod(tree.Path("runtime-other").c_str(), 0700) == 0);
         QVERIFY(chmod(tree.Path("runtime-open").c_str(), 0755) == 0);
-        if (otherOwner) QVERIFY(chown(tree.Path("runtime-other").c_str(), kUnprivilegedUser, kUnprivilegedGroup) == 0);
+        if (otherOwner) QVERIFY(chown(tree.Path("runtime-other").c_str(), UnprivilegedUser, UnprivilegedGroup) == 0);
         const std::string value =
             runtime.isEmpty() || runtime == "relative" ? runtime.toStdString() : tree.Path(runtime.toStdString());
         sandbox.SetEnvironment("XDG_RUNTIME_DIR", runtime.isEmpty() ? std::nullopt : std::optional(value));

@@ -16,9 +16,9 @@ namespace HiveText = platform::HiveText;
 
 namespace {
 
-const QStringList kKey = {QStringLiteral("Software"), QStringLiteral("Vellimor")};
+const QStringList SettingsKeyPath = {QStringLiteral("Software"), QStringLiteral("Vellimor")};
 
-const std::string kValues = std::string(kConfirmedAutomatic) +
+const std::string StoredValues = std::string(ConfirmedAutomatic) +
                             "\"ProgramLanguage\"=dword:00000001\n"
                             "\"ConfirmedDate\"=hex:00,00,00,00,80,e9,e6,40\n"
                             "\"ConfirmedUser\"=\"K\xc3\xb6nig \\\"root\\\"\"\n"
@@ -27,7 +27,7 @@ const std::string kValues = std::string(kConfirmedAutomatic) +
 
 // Three copies share the cores: they get more time than one run, within what
 // QtTest gives a test function (300 s, the tree's making included). It only stops a hang.
-constexpr int kCopiesTimeoutMs = std::max(kProgramTimeoutMs, 220000);
+constexpr int CopiesTimeoutMs = std::max(ProgramTimeoutMs, 220000);
 
 bool IsTotal(const QString& name) {
     return name == QLatin1String("DeletedFiles") || name == QLatin1String("DeletedDirectories");
@@ -41,7 +41,7 @@ class TwocopiesTest : public QObject {
 private slots:
     void threeCopiesClearTogether() {
         ProgramSandbox sandbox(VELLIMOR_BINARY);
-        sandbox.WriteHive(kValues);
+        sandbox.WriteHive(StoredValues);
         const auto hiveBefore = HiveText::Read(sandbox.Hive());
         QVERIFY(hiveBefore);
         const HostileTree hostile(sandbox);
@@ -56,7 +56,7 @@ private slots:
         std::vector<std::unique_ptr<ProgramProcess>> copies;
         for (int copy = 0; copy < 3; ++copy) copies.push_back(sandbox.Start(setup));
         gate.Open();
-        for (const auto& copy : copies) QVERIFY2(copy->WaitFinished(kCopiesTimeoutMs), "a copy did not end in time");
+        for (const auto& copy : copies) QVERIFY2(copy->WaitFinished(CopiesTimeoutMs), "a copy did not end in time");
         for (const auto& copy : copies) {
             QVERIFY2(copy->ExitCode() == 0, copy->Output().constData());
             // Each copy keeps what the others hold at that moment, so only the kind of lines is known.
@@ -71,9 +71,9 @@ private slots:
         const QByteArray hive = sandbox.Hive();
         const auto hiveAfter = HiveText::Read(hive);
         QVERIFY2(hiveAfter, hive.constData());
-        const HiveKey* after = hiveAfter->FindKey(kKey);
+        const HiveKey* after = hiveAfter->FindKey(SettingsKeyPath);
         QVERIFY(after);
-        for (const RegistryValue& value : hiveBefore->FindKey(kKey)->Values) {
+        for (const RegistryValue& value : hiveBefore->FindKey(SettingsKeyPath)->Values) {
             const RegistryValue* kept = after->FindValue(value.Name);
             QVERIFY2(kept && kept->Type == value.Type, qPrintable(value.Name));
             if (!IsTotal(value.Name)) QCOMPARE(kept->Data, value.Data);

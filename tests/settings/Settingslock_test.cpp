@@ -15,14 +15,14 @@ using platform::ShowMessage;
 
 namespace {
 
-const QString kPath = QStringLiteral("\\Software\\Vellimor");
-constexpr int kAdditions = 150;
+const QString SettingsKey = QStringLiteral("\\Software\\Vellimor");
+constexpr int Additions = 150;
 
 int AddingChild() {
     alarm(120);  // a lock that waited for itself would hang here
     TRegistryWrapper store(nullptr);
-    store.SetKeyPath(kPath);
-    for (int i = 0; i < kAdditions; ++i) {
+    store.SetKeyPath(SettingsKey);
+    for (int i = 0; i < Additions; ++i) {
         const SettingsLock lock;
         const qint32 total = store.ReadInteger("DeletedFiles");
         if (!store.WriteInteger("DeletedFiles", total + 1)) return 1;
@@ -39,7 +39,7 @@ private slots:
     void twoCopiesAddingAtOnceLoseNothing() {
         const HiveFixture fixture;
         TRegistryWrapper store(nullptr);
-        store.SetKeyPath(kPath);
+        store.SetKeyPath(SettingsKey);
         QVERIFY(store.WriteInteger("DeletedFiles", 0));
         QProcess first, second;
         for (QProcess* copy : {&first, &second}) copy->start(QCoreApplication::applicationFilePath(), {"--child-add"});
@@ -47,7 +47,7 @@ private slots:
             QVERIFY(copy->waitForFinished(180000));
             QCOMPARE(copy->exitCode(), 0);
         }
-        QCOMPARE(store.ReadInteger("DeletedFiles"), 2 * kAdditions);
+        QCOMPARE(store.ReadInteger("DeletedFiles"), 2 * Additions);
     }
 
     // Messages shown under the lock wait for its release, also when a second

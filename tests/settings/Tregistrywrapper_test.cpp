@@ -15,7 +15,7 @@ using platform::HiveProblem;
 
 namespace {
 
-const QString kPath = QStringLiteral("\\Software\\Vellimor");
+const QString SettingsKey = QStringLiteral("\\Software\\Vellimor");
 
 // Every entry below `root` with its type and, for files and links, what they
 // hold, so that a test can tell that nothing at all was changed.
@@ -99,11 +99,11 @@ private slots:
         const HiveFixture fixture;
         const MessageRecorder messages;
         TRegistryWrapper store(nullptr);
-        store.SetKeyPath(kPath);
-        QVERIFY(!store.KeyExists(kPath));
+        store.SetKeyPath(SettingsKey);
+        QVERIFY(!store.KeyExists(SettingsKey));
         QVERIFY(!QFileInfo::exists(fixture.VellimorDirectory()));
         QCOMPARE(readInteger ? store.ReadInteger("DeletedFiles") : qint32(store.ReadBool("AutoClear")), 0);
-        QVERIFY(store.KeyExists(kPath));
+        QVERIFY(store.KeyExists(SettingsKey));
         QCOMPARE(fixture.HiveBytes(), EmptyProgramKey);
         QCOMPARE(messages.Texts(), QStringList());
     }
@@ -112,7 +112,7 @@ private slots:
         const HiveFixture fixture;
         const MessageRecorder messages;
         TRegistryWrapper store(nullptr);
-        QVERIFY(store.DeleteKey(kPath));
+        QVERIFY(store.DeleteKey(SettingsKey));
         QCOMPARE(messages.Texts(), QStringList());
         QVERIFY(!QFileInfo::exists(fixture.ConfigHome()));
     }
@@ -121,11 +121,11 @@ private slots:
         const HiveFixture fixture;
         const MessageRecorder messages;
         TRegistryWrapper store(nullptr);
-        store.SetKeyPath(kPath);
+        store.SetKeyPath(SettingsKey);
         QVERIFY(store.WriteInteger("DeletedFiles", 12));
         QVERIFY(store.WriteBool("AutoClear", true));
-        QVERIFY(store.DeleteKey(kPath));
-        QVERIFY(!store.KeyExists(kPath));
+        QVERIFY(store.DeleteKey(SettingsKey));
+        QVERIFY(!store.KeyExists(SettingsKey));
         QCOMPARE(fixture.HiveBytes(), QByteArray("REGEDIT4\n\n[HKEY_CURRENT_USER\\Software]\n"));
         QCOMPARE(store.ReadInteger("DeletedFiles"), 0);
         QVERIFY(!store.ReadBool("AutoClear"));
@@ -136,7 +136,7 @@ private slots:
         const HiveFixture fixture;
         const MessageRecorder messages;
         TRegistryWrapper store(nullptr);
-        store.SetKeyPath(kPath);
+        store.SetKeyPath(SettingsKey);
         QVERIFY(store.WriteInteger("ProgramLanguage", 1));
         QVERIFY(store.WriteBool("DisclaimerConfirmed", true));
         QVERIFY(store.WriteFloat("ConfirmedDate", 2.5));
@@ -175,7 +175,7 @@ private slots:
         fixture.WriteHive(WithValue(line));
         const MessageRecorder messages;
         TRegistryWrapper store(nullptr);
-        store.SetKeyPath(kPath);
+        store.SetKeyPath(SettingsKey);
         QCOMPARE(store.ReadInteger("V"), integer);
         QCOMPARE(store.ReadBool("V"), truth);
         QCOMPARE(messages.Texts(), QStringList());
@@ -205,7 +205,7 @@ private slots:
         fixture.WriteHive(WithValue(line));
         const MessageRecorder messages;
         TRegistryWrapper store(nullptr);
-        store.SetKeyPath(kPath);
+        store.SetKeyPath(SettingsKey);
         const QString name = readInteger ? "DeletedFiles" : "AutoClear";
         QCOMPARE(readInteger ? store.ReadInteger(name) : qint32(store.ReadBool(name)), 0);
         QCOMPARE(messages.Texts(), QStringList{message});
@@ -224,7 +224,7 @@ private slots:
         const HiveFixture fixture;
         const MessageRecorder messages;
         TRegistryWrapper store(nullptr);
-        store.SetKeyPath(kPath);
+        store.SetKeyPath(SettingsKey);
         QVERIFY(store.WriteInteger("Before", 1));
         const auto write = [&] {
             switch (operation) {
@@ -250,8 +250,8 @@ private slots:
         const HiveFixture fixture;
         const MessageRecorder messages;
         TRegistryWrapper main(nullptr), setup(nullptr);
-        main.SetKeyPath(kPath);
-        setup.SetKeyPath(kPath);
+        main.SetKeyPath(SettingsKey);
+        setup.SetKeyPath(SettingsKey);
         QVERIFY(setup.WriteInteger("ProgramLanguage", 1));
         QCOMPARE(main.ReadInteger("ProgramLanguage"), 1);
         fixture.WriteHive(WithValue("\"ProgramLanguage\"=dword:00000000"));
@@ -295,14 +295,14 @@ private slots:
         const QStringList before = Snapshot(fixture.Root());
         const MessageRecorder messages;
         TRegistryWrapper store(nullptr);
-        store.SetKeyPath(kPath);
+        store.SetKeyPath(SettingsKey);
         QVERIFY(!store.ReadBool("AutoClear"));
         QVERIFY(!store.WriteBool("AutoClear", true));
         QVERIFY(!store.WriteString("ConfirmedUser", "someone"));
         QVERIFY(!store.WriteFloat("ConfirmedDate", 1.5));
         QCOMPARE(store.ReadInteger("DeletedFiles"), 0);
         QVERIFY(!store.WriteInteger("DeletedFiles", 3));
-        QVERIFY(!store.KeyExists(kPath));
+        QVERIFY(!store.KeyExists(SettingsKey));
         // The file a link leads to is the one named.
         const QString named = kind == "hive links to a device" ? "/dev/null" : fixture.HivePath();
         QStringList expected{SettingsFileTexts::Refusal(named, line, problem, 0)};
@@ -336,13 +336,13 @@ private slots:
         RefusalReport::SetLanguageSource([language] { return language; });
         const MessageRecorder messages;
         TRegistryWrapper main(nullptr), setup(nullptr);
-        main.SetKeyPath(kPath);
-        setup.SetKeyPath(kPath);
-        QVERIFY(!main.KeyExists(kPath));
+        main.SetKeyPath(SettingsKey);
+        setup.SetKeyPath(SettingsKey);
+        QVERIFY(!main.KeyExists(SettingsKey));
         QVERIFY(!main.ReadBool("DisclaimerConfirmed"));
         QVERIFY(!setup.WriteInteger("ProgramLanguage", language));
         QCOMPARE(main.ReadInteger("DeletedFiles"), 0);
-        QVERIFY(!setup.KeyExists(kPath));
+        QVERIFY(!setup.KeyExists(SettingsKey));
         RefusalReport::SetLanguageSource({});
         QCOMPARE(
             messages.Texts(),
@@ -380,8 +380,8 @@ private slots:
         fixture.WriteHive(text);
         const MessageRecorder messages;
         TRegistryWrapper store(nullptr);
-        store.SetKeyPath(kPath);
-        QVERIFY(store.KeyExists(kPath));
+        store.SetKeyPath(SettingsKey);
+        QVERIFY(store.KeyExists(SettingsKey));
         QCOMPARE(store.ReadInteger("ProgramLanguage"), 1);
         QVERIFY(store.ReadBool("DisclaimerConfirmed"));
         QVERIFY(store.WriteInteger("DeletedFiles", 12));
@@ -397,17 +397,17 @@ private slots:
     // a failed write; the old file stays and reads as before.
     void writePastTheReadLimitFailsAndKeepsTheFile() {
         const HiveFixture fixture;
-        constexpr qsizetype kLimit = 16 * 1024 * 1024;
+        constexpr qsizetype SizeLimit = 16 * 1024 * 1024;
         QByteArray hive = WithValue("\"DeletedFiles\"=dword:00000004\n\"Filler\"=hex:");
-        const qsizetype pairs = (kLimit - 10 - hive.size()) / 3;
+        const qsizetype pairs = (SizeLimit - 10 - hive.size()) / 3;
         QByteArray filler = QByteArray("00,").repeated(pairs);
         filler.chop(1);
         hive.insert(hive.size() - 1, filler);
-        QVERIFY(hive.size() <= kLimit - 8 && hive.size() > kLimit - 16);
+        QVERIFY(hive.size() <= SizeLimit - 8 && hive.size() > SizeLimit - 16);
         fixture.WriteHive(hive);
         const MessageRecorder messages;
         TRegistryWrapper store(nullptr);
-        store.SetKeyPath(kPath);
+        store.SetKeyPath(SettingsKey);
         QVERIFY(store.WriteInteger("DeletedFiles", 5));  // the same size: still written
         hive.replace("dword:00000004", "dword:00000005");
         QCOMPARE(fixture.HiveBytes(), hive);
@@ -440,10 +440,10 @@ private slots:
         }
         const MessageRecorder messages;
         TRegistryWrapper store(nullptr);
-        store.SetKeyPath(kPath);
+        store.SetKeyPath(SettingsKey);
         const bool written = store.WriteInteger("DeletedFiles", 9);
         const qint32 read = store.ReadInteger("DeletedFiles");
-        const bool exists = store.KeyExists(kPath);
+        const bool exists = store.KeyExists(SettingsKey);
         qputenv("HOME", savedHome);
         QVERIFY(written);
         QCOMPARE(read, 9);
@@ -476,7 +476,7 @@ private slots:
         MakeFile(Native(fixture.HivePath() + ".tmp/inside"));
         const MessageRecorder messages;
         TRegistryWrapper store(nullptr);
-        store.SetKeyPath(kPath);
+        store.SetKeyPath(SettingsKey);
         const bool written = operation == 0   ? store.WriteBool("AutoClear", true)
                              : operation == 1 ? store.WriteString("ConfirmedUser", "someone")
                              : operation == 2 ? store.WriteFloat("ConfirmedDate", 1.5)
@@ -495,11 +495,11 @@ private slots:
         MakeFile(Native(fixture.HivePath() + ".tmp/inside"));
         const MessageRecorder messages;
         TRegistryWrapper store(nullptr);
-        QVERIFY(!store.DeleteKey(kPath));
+        QVERIFY(!store.DeleteKey(SettingsKey));
         QCOMPARE(messages.Texts(),
                  QStringList{QStringLiteral("[ERW010] Konnte Schlüssel '\\Software\\Vellimor' nicht löschen")});
         QCOMPARE(fixture.HiveBytes(), old);
-        QVERIFY(store.KeyExists(kPath));
+        QVERIFY(store.KeyExists(SettingsKey));
     }
 };
 

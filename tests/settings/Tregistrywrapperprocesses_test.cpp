@@ -28,7 +28,7 @@ namespace HiveText = platform::HiveText;
 
 namespace {
 
-const QString kPath = QStringLiteral("\\Software\\Vellimor");
+const QString SettingsKey = QStringLiteral("\\Software\\Vellimor");
 
 void Say(const QString& line) {
     std::cout << line.toStdString() << std::endl;  // one write per line, flushed
@@ -37,7 +37,7 @@ void Say(const QString& line) {
 // Role: counts "Counter" up, one write at a time, until it is killed.
 int CounterChild() {
     TRegistryWrapper store(nullptr);
-    store.SetKeyPath(kPath);
+    store.SetKeyPath(SettingsKey);
     qint32 value = store.ReadInteger("Counter");
     Say(QStringLiteral("start %1").arg(value));
     for (;;) {
@@ -49,7 +49,7 @@ int CounterChild() {
 // Role: on a line from standard input, writes <prefix>1 .. <prefix><count>.
 int BatchChild(const QString& prefix, int count) {
     TRegistryWrapper store(nullptr);
-    store.SetKeyPath(kPath);
+    store.SetKeyPath(SettingsKey);
     Say("ready");
     std::string go;
     std::getline(std::cin, go);
@@ -74,7 +74,7 @@ int FullDiskChild() {
     if (mount("tmpfs", configHome.constData(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k") != 0) return Skip("no tmpfs");
     const MessageRecorder messages;
     TRegistryWrapper store(nullptr);
-    store.SetKeyPath(kPath);
+    store.SetKeyPath(SettingsKey);
     Say(QStringLiteral("first write %1").arg(store.WriteInteger("DeletedFiles", 1)));
     const QString hive = configHome + "/vellimor/user.reg";
     QFile file(hive);
@@ -98,14 +98,14 @@ int NobodyChild() {
     if (!BecomeUnprivilegedUser()) return Skip("cannot become nobody");
     const MessageRecorder messages;
     TRegistryWrapper store(nullptr);
-    store.SetKeyPath(kPath);
+    store.SetKeyPath(SettingsKey);
     const QList<qint32> results{store.ReadBool("AutoClear"),
                                 store.WriteBool("AutoClear", false),
                                 store.WriteString("ConfirmedUser", "x"),
                                 store.WriteFloat("ConfirmedDate", 1),
                                 store.ReadInteger("DeletedFiles"),
                                 store.WriteInteger("DeletedFiles", 1),
-                                store.KeyExists(kPath)};
+                                store.KeyExists(SettingsKey)};
     for (qint32 result : results) Say(QStringLiteral("result %1").arg(result));
     for (const QString& text : messages.Texts()) Say("message " + text);
     return 0;
@@ -116,7 +116,7 @@ int UserAddsChild(uid_t user) {
     if (!BecomeUser(user, user)) return Skip("cannot change the account");
     const MessageRecorder messages;
     TRegistryWrapper store(nullptr);
-    store.SetKeyPath(kPath);
+    store.SetKeyPath(SettingsKey);
     const qint32 total = store.ReadInteger("DeletedFiles");
     Say(QStringLiteral("read %1").arg(total));
     Say(QStringLiteral("wrote %1").arg(store.WriteInteger("DeletedFiles", total + 1)));
@@ -275,40 +275,40 @@ private slots:
     void rootKeepsTheOwnerOfAUsersSettings() {
         QFETCH(bool, existing);
         if (geteuid() != 0) QSKIP("only root can write as another user");
-        constexpr uid_t kUser = kUnprivilegedUser;
+        constexpr uid_t ChildUser = UnprivilegedUser;
         const HiveFixture fixture;
         QVERIFY(QFile::setPermissions(fixture.Root(),
                                       QFile::permissions(fixture.Root()) | QFile::ReadOther | QFile::ExeOther));
         QVERIFY(QDir().mkpath(fixture.ConfigHome()));
-        QVERIFY(Give(fixture.ConfigHome(), kUser, 0700));
+        QVERIFY(Give(fixture.ConfigHome(), ChildUser, 0700));
         if (existing) {
             fixture.WriteHive(EmptyProgramKey + "\"DeletedFiles\"=dword:00000004\n");
-            QVERIFY(Give(fixture.VellimorDirectory(), kUser, 0700));
-            QVERIFY(Give(fixture.HivePath(), kUser, 0640));
+            QVERIFY(Give(fixture.VellimorDirectory(), ChildUser, 0700));
+            QVERIFY(Give(fixture.HivePath(), ChildUser, 0640));
         }
         const MessageRecorder messages;
         TRegistryWrapper store(nullptr);
-        store.SetKeyPath(kPath);
+        store.SetKeyPath(SettingsKey);
         QVERIFY(store.WriteInteger("DeletedFiles", 5));
         QCOMPARE(messages.Texts(), QStringList());
-        QCOMPARE(OwnerOf(fixture.HivePath()), (Owner{kUser, kUser, mode_t(existing ? 0640 : 0600)}));
-        QCOMPARE(OwnerOf(fixture.VellimorDirectory()), (Owner{kUser, kUser, 0700}));
-        QCOMPARE(OwnerOf(fixture.HivePath() + ".lock"), (Owner{kUser, kUser, 0600}));
+        QCOMPARE(OwnerOf(fixture.HivePath()), (Owner{ChildUser, ChildUser, mode_t(existing ? 0640 : 0600)}));
+        QCOMPARE(OwnerOf(fixture.VellimorDirectory()), (Owner{ChildUser, ChildUser, 0700}));
+        QCOMPARE(OwnerOf(fixture.HivePath() + ".lock"), (Owner{ChildUser, ChildUser, 0600}));
         QCOMPARE(QDir(fixture.VellimorDirectory()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList({"user.reg", "user.reg.lock"}));
 
-        const QStringList lines = RunRole({"--child-user-adds", QString::number(kUser)});
+        const QStringList lines = RunRole({"--child-user-adds", QString::number(ChildUser)});
         if (!lines.isEmpty() && lines.first().startsWith("skip")) QSKIP(qPrintable(lines.first()));
         QCOMPARE(lines, QStringList({"read 5", "wrote 1"}));
         QCOMPARE(HiveInteger(fixture.HiveBytes(), "DeletedFiles"), std::optional<qint32>(6));
-        QCOMPARE(OwnerOf(fixture.HivePath()), (Owner{kUser, kUser, mode_t(existing ? 0640 : 0600)}));
+        QCOMPARE(OwnerOf(fixture.HivePath()), (Owner{ChildUser, ChildUser, mode_t(existing ? 0640 : 0600)}));
     }
 
     // Another account that may write the file but cannot give the new one
     // the old owner leaves the file alone and fails the write.
     void otherAccountFailsRatherThanTakeTheSettings() {
         if (geteuid() != 0) QSKIP("only root can make the accounts' files");
-        constexpr uid_t kUser = kUnprivilegedUser;
+        constexpr uid_t ChildUser = UnprivilegedUser;
         const HiveFixture fixture;
         const QByteArray hive = EmptyProgramKey + "\"DeletedFiles\"=dword:00000004\n";
         fixture.WriteHive(hive);
@@ -316,13 +316,13 @@ private slots:
                                       QFile::permissions(fixture.Root()) | QFile::ReadOther | QFile::ExeOther));
         for (const QString& directory : {fixture.ConfigHome(), fixture.VellimorDirectory()})
             QVERIFY(chmod(QFile::encodeName(directory).constData(), 0777) == 0);
-        QVERIFY(Give(fixture.HivePath(), kUser, 0666));
-        const QStringList lines = RunRole({"--child-user-adds", QString::number(kUser - 1)});
+        QVERIFY(Give(fixture.HivePath(), ChildUser, 0666));
+        const QStringList lines = RunRole({"--child-user-adds", QString::number(ChildUser - 1)});
         if (!lines.isEmpty() && lines.first().startsWith("skip")) QSKIP(qPrintable(lines.first()));
         QCOMPARE(lines,
                  QStringList({"read 4", "wrote 0", "message [ERW014] Konnte Daten für 'DeletedFiles' nicht setzen"}));
         QCOMPARE(fixture.HiveBytes(), hive);
-        QCOMPARE(OwnerOf(fixture.HivePath()), (Owner{kUser, kUser, 0666}));
+        QCOMPARE(OwnerOf(fixture.HivePath()), (Owner{ChildUser, ChildUser, 0666}));
         QVERIFY(!QFileInfo::exists(fixture.HivePath() + ".tmp"));
     }
 };

@@ -14,9 +14,9 @@
 
 namespace {
 
-constexpr std::uint32_t kMaxWrite = 64 * 1024;
+constexpr std::uint32_t MaxWrite = 64 * 1024;
 // The kernel refuses a read into a buffer that cannot hold its largest write.
-constexpr std::size_t kReadBuffer = kMaxWrite + 64 * 1024;
+constexpr std::size_t ReadBufferSize = MaxWrite + 64 * 1024;
 
 std::string MountOptions(int device) {
     return "fd=" + std::to_string(device) + ",rootmode=40000,user_id=0,group_id=0";
@@ -72,7 +72,7 @@ bool DeadFuse::MountPrivately() const {
 
 // Answers INIT, then reads nothing more; the rest stay unanswered.
 void DeadFuse::Serve() {
-    std::vector<char> buffer(kReadBuffer);
+    std::vector<char> buffer(ReadBufferSize);
     for (;;) {
         pollfd fds[2] = {{Device, POLLIN, 0}, {StopRead, POLLIN, 0}};
         if (poll(fds, 2, -1) < 0 && errno != EINTR) return;
@@ -102,9 +102,9 @@ void DeadFuse::Serve() {
         reply.Init.max_readahead = init.max_readahead;
         reply.Init.max_background = 16;
         reply.Init.congestion_threshold = 12;
-        reply.Init.max_write = kMaxWrite;
+        reply.Init.max_write = MaxWrite;
         reply.Init.time_gran = 1;
-        reply.Init.max_pages = kMaxWrite / 4096;
+        reply.Init.max_pages = MaxWrite / 4096;
         // Nothing more is read: what is asked next stays with the kernel, where
         // a process killed while it waits can end (one read by the server
         // could not, until the connection is aborted).

@@ -26,13 +26,13 @@ void MakeParents(const std::string& path) {
 }  // namespace
 
 FixtureTree::FixtureTree() {
-    path_ = QDir(root_.path()).absolutePath().toStdString() + "/";
+    RootPath = QDir(RootDirectory.path()).absolutePath().toStdString() + "/";
 }
 
 FixtureTree::~FixtureTree() {
     // rm copes with trees deeper than PATH_MAX and with unwritable directories.
-    QProcess::execute(QStringLiteral("chmod"), {QStringLiteral("-R"), QStringLiteral("u+rwx"), root_.path()});
-    QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), root_.path()});
+    QProcess::execute(QStringLiteral("chmod"), {QStringLiteral("-R"), QStringLiteral("u+rwx"), RootDirectory.path()});
+    QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), RootDirectory.path()});
 }
 
 void FixtureTree::File(std::string_view relative, std::string_view content) const {

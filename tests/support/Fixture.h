@@ -18,10 +18,10 @@ public:
     FixtureTree(const FixtureTree&) = delete;
     FixtureTree& operator=(const FixtureTree&) = delete;
 
-    bool IsValid() const { return root_.isValid(); }
+    bool IsValid() const { return RootDirectory.isValid(); }
     // The root, ending in '/'.
-    const std::string& Root() const { return path_; }
-    std::string Path(std::string_view relative) const { return path_ + std::string(relative); }
+    const std::string& Root() const { return RootPath; }
+    std::string Path(std::string_view relative) const { return RootPath + std::string(relative); }
 
     // Creates a file (and its missing parent directories) below the root.
     void File(std::string_view relative, std::string_view content = {}) const;
@@ -34,8 +34,8 @@ public:
     void DeepChain(std::string_view relative, int depth) const;
 
 private:
-    QTemporaryDir root_;
-    std::string path_;
+    QTemporaryDir RootDirectory;
+    std::string RootPath;
 };
 
 // Runs `body` in a forked child and returns its exit code (or 128 + signal).

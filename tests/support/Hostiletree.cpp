@@ -20,7 +20,7 @@ namespace {
 
 // Names that a clearing which trims, splits lines, passes names to a shell or
 // decodes them as text would get wrong.
-const std::vector<std::string> kHostileNames = {
+const std::vector<std::string> HostileNames = {
     "new\nline",
     "trailing blanks  ",
     " leading blank",
@@ -136,32 +136,32 @@ HostileTree::HostileTree(const ProgramSandbox& sandbox, int filesInOneDirectory)
     const FixtureTree& tree = sandbox.Tree();
     BuildOutside(tree);
     BuildLinks(tree);
-    for (const std::string& name : kHostileNames) tree.File("tmp/names/" + name, "hostile");
-    tree.DeepChain("tmp/deep", kDeepTreeLevels);
+    for (const std::string& name : HostileNames) tree.File("tmp/names/" + name, "hostile");
+    tree.DeepChain("tmp/deep", DeepTreeLevels);
     ManyFiles(tree, "tmp/many", filesInOneDirectory);
     BuildLocked(tree);
     tree.Directory("tmp/special");
     Check(mkfifo(tree.Path("tmp/special/fifo").c_str(), 0600) == 0, "fifo");
     tree.Directory("tmp/sockets");
-    hiddenSockets_ = platform::ListeningSocketFiles().has_value();
-    if (!hiddenSockets_) qInfo("no socket diagnostics here: only sockets bound by plain full names listen");
+    HiddenSockets = platform::ListeningSocketFiles().has_value();
+    if (!HiddenSockets) qInfo("no socket diagnostics here: only sockets bound by plain full names listen");
     const std::string sockets = tree.Path("tmp/sockets/");
-    listening_ = listener_.Start([&] { return BindSockets(sockets, hiddenSockets_); });
-    foreignListening_ = foreignListener_.Start([&] { return BindInForeignNamespace(sockets); });
-    if (!listening_) listener_.Stop();
-    if (!foreignListening_) foreignListener_.Stop();
-    if (!foreignListening_) qInfo("no network namespace of its own here: no socket listens in another one");
+    Listening = Listener.Start([&] { return BindSockets(sockets, HiddenSockets); });
+    ForeignListening = ForeignListener.Start([&] { return BindInForeignNamespace(sockets); });
+    if (!Listening) Listener.Stop();
+    if (!ForeignListening) ForeignListener.Stop();
+    if (!ForeignListening) qInfo("no network namespace of its own here: no socket listens in another one");
     tree.File("tmp/held/open", "held open");
     tree.File("tmp/held/mapped", "mapped");
     tree.File("tmp/held/nondumpable", "held by a process that is not dumpable");
-    open_ = std::make_unique<HeldOpenFile>(tree.Path("tmp/held/open"));
-    mapped_ = std::make_unique<HeldOpenFile>(tree.Path("tmp/held/mapped"), true);
-    nonDumpable_ = std::make_unique<HeldOpenFile>(tree.Path("tmp/held/nondumpable"), false, true);
+    HeldOpen = std::make_unique<HeldOpenFile>(tree.Path("tmp/held/open"));
+    HeldMapped = std::make_unique<HeldOpenFile>(tree.Path("tmp/held/mapped"), true);
+    HeldNonDumpable = std::make_unique<HeldOpenFile>(tree.Path("tmp/held/nondumpable"), false, true);
     BuildLockFiles(tree);
 }
 
 bool HostileTree::Ready() const {
-    return listening_ && open_->Holding() && mapped_->Holding() && nonDumpable_->Holding();
+    return Listening && HeldOpen->Holding() && HeldMapped->Holding() && HeldNonDumpable->Holding();
 }
 
 std::vector<std::string> HostileTree::Remains() const {
@@ -169,8 +169,8 @@ std::vector<std::string> HostileTree::Remains() const {
         "held/",         "held/mapped", "held/nondumpable",  "held/open", "locks/",       "locks/.X9-lock",
         "locks/app.pid", "sockets/",    "sockets/listening", "special/",  "special/fifo",
     };
-    if (hiddenSockets_) remains.insert(remains.end(), {"sockets/new\nline", "sockets/relative"});
-    if (foreignListening_) remains.push_back("sockets/foreign");
+    if (HiddenSockets) remains.insert(remains.end(), {"sockets/new\nline", "sockets/relative"});
+    if (ForeignListening) remains.push_back("sockets/foreign");
     std::sort(remains.begin(), remains.end());
     return remains;
 }

@@ -11,8 +11,8 @@
 // work, so a sanitized build copes with the same sizes. One directory holds
 // far more names than one read of its entries returns, and more files than
 // any limit of open descriptors a row sets; more only makes the test slower.
-constexpr int kFilesInOneDirectory = 20000;
-constexpr int kDeepTreeLevels = 3000;
+constexpr int FilesInOneDirectory = 20000;
+constexpr int DeepTreeLevels = 3000;
 
 // `count` empty files named f000000, f000001, ... in the directory `relative`.
 void ManyFiles(const FixtureTree& tree, const std::string& relative, int count);
@@ -28,7 +28,7 @@ void ManyFiles(const FixtureTree& tree, const std::string& relative, int count);
 // for the links to reach.
 class HostileTree {
 public:
-    HostileTree(const ProgramSandbox& sandbox, int filesInOneDirectory = kFilesInOneDirectory);
+    HostileTree(const ProgramSandbox& sandbox, int filesInOneDirectory = FilesInOneDirectory);
     HostileTree(const HostileTree&) = delete;
     HostileTree& operator=(const HostileTree&) = delete;
 
@@ -43,12 +43,12 @@ private:
     // Without the kernel's socket diagnostics, no program can tell which
     // socket a process bound by a relative name or one holding a line break
     // listens on; such sockets are left out then.
-    bool hiddenSockets_ = true;
-    std::unique_ptr<HeldOpenFile> open_;
-    std::unique_ptr<HeldOpenFile> mapped_;
-    std::unique_ptr<HeldOpenFile> nonDumpable_;
-    HoldingChild listener_;
-    bool listening_ = false;
-    HoldingChild foreignListener_;
-    bool foreignListening_ = false;  // false where no network namespace of its own can be made
+    bool HiddenSockets = true;
+    std::unique_ptr<HeldOpenFile> HeldOpen;
+    std::unique_ptr<HeldOpenFile> HeldMapped;
+    std::unique_ptr<HeldOpenFile> HeldNonDumpable;
+    HoldingChild Listener;
+    bool Listening = false;
+    HoldingChild ForeignListener;
+    bool ForeignListening = false;  // false where no network namespace of its own can be made
 };

@@ -64,12 +64,12 @@ bool ApplySetup(const ChildSetup& setup) {
 [[noreturn]] void ExecChild(char* const argv[], char* const envp[], int outputFd, int errorsFd,
                             const ChildSetup& setup) {
     const int input = open("/dev/null", O_RDONLY);
-    if (input < 0 || dup2(input, 0) < 0 || dup2(outputFd, 1) < 0 || dup2(errorsFd, 2) < 0) _exit(kSetupFailed);
-    if (!ApplySetup(setup)) _exit(kSetupFailed);
+    if (input < 0 || dup2(input, 0) < 0 || dup2(outputFd, 1) < 0 || dup2(errorsFd, 2) < 0) _exit(SetupFailed);
+    if (!ApplySetup(setup)) _exit(SetupFailed);
     if (setup.Gate) setup.Gate->WaitInChild();
     close_range(3, ~0U, 0);  // nothing of the test reaches the program
     execve(argv[0], argv, envp);
-    _exit(kSetupFailed);
+    _exit(SetupFailed);
 }
 
 QByteArray ReadFile(const std::string& path) {
@@ -82,30 +82,30 @@ QByteArray ReadFile(const std::string& path) {
 StartGate::StartGate() {
     int ends[2];
     if (pipe2(ends, O_CLOEXEC) == 0) {
-        read_ = ends[0];
-        write_ = ends[1];
+        ReadEnd = ends[0];
+        WriteEnd = ends[1];
     }
 }
 
 StartGate::~StartGate() {
     Open();
-    if (read_ >= 0) close(read_);
+    if (ReadEnd >= 0) close(ReadEnd);
 }
 
 void StartGate::Open() {
-    if (write_ >= 0) close(write_);
-    write_ = -1;
+    if (WriteEnd >= 0) close(WriteEnd);
+    WriteEnd = -1;
 }
 
 void StartGate::WaitInChild() const {
-    if (write_ >= 0) close(write_);
+    if (WriteEnd >= 0) close(WriteEnd);
     char byte;
-    while (read(read_, &byte, 1) < 0 && errno == EINTR) {}
+    while (read(ReadEnd, &byte, 1) < 0 && errno == EINTR) {}
 }
 
 ProgramProcess::ProgramProcess(const std::string& program, const std::vector<std::string>& environment,
                                const std::string& outputPath, const ChildSetup& setup)
-    : outputPath_(outputPath), errorsPath_(setup.ErrorsApart ? outputPath + ".errors" : std::string()) {
+    : OutputPath(outputPath), ErrorsPath(setup.ErrorsApart ? outputPath + ".errors" : std::string()) {
     // Everything the child needs is made before the fork.
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
     for (const std::string& argument : setup.Arguments) argv.push_back(const_cast<char*>(argument.c_str()));
@@ -115,10 +115,10 @@ ProgramProcess::ProgramProcess(const std::string& program, const std::vector<std
     envp.push_back(nullptr);
     const int outputFd = open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     const int errorsFd =
-        setup.ErrorsApart ? open(errorsPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600) : outputFd;
+        setup.ErrorsApart ? open(ErrorsPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600) : outputFd;
     if (outputFd >= 0 && errorsFd >= 0) {
-        pid_ = fork();
-        if (pid_ == 0) ExecChild(argv.data(), envp.data(), outputFd, errorsFd, setup);
+        ProcessId = fork();
+        if (ProcessId == 0) ExecChild(argv.data(), envp.data(), outputFd, errorsFd, setup);
     }
     if (errorsFd >= 0 && errorsFd != outputFd) close(errorsFd);
     if (outputFd >= 0) close(outputFd);
@@ -129,13 +129,13 @@ ProgramProcess::~ProgramProcess() {
 }
 
 bool ProgramProcess::Collect(int options) {
-    if (ended_ || pid_ <= 0) return true;
+    if (HasEnded || ProcessId <= 0) return true;
     pid_t got;
     do {
-        got = waitpid(pid_, &status_, options);
+        got = waitpid(ProcessId, &WaitStatus, options);
     } while (got < 0 && errno == EINTR);
-    ended_ = got == pid_ || got < 0;
-    return ended_;
+    HasEnded = got == ProcessId || got < 0;
+    return HasEnded;
 }
 
 bool ProgramProcess::Finished() {
@@ -153,24 +153,24 @@ bool ProgramProcess::WaitFinished(int timeoutMs) {
 
 void ProgramProcess::Kill() {
     if (Finished()) return;
-    kill(pid_, SIGKILL);
+    kill(ProcessId, SIGKILL);
     Collect(0);
 }
 
 int ProgramProcess::ExitCode() const {
-    return ended_ && WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
+    return HasEnded && WIFEXITED(WaitStatus) ? WEXITSTATUS(WaitStatus) : -1;
 }
 
 int ProgramProcess::TerminationSignal() const {
-    return ended_ && WIFSIGNALED(status_) ? WTERMSIG(status_) : 0;
+    return HasEnded && WIFSIGNALED(WaitStatus) ? WTERMSIG(WaitStatus) : 0;
 }
 
 QByteArray ProgramProcess::Output() const {
-    return ReadFile(outputPath_);
+    return ReadFile(OutputPath);
 }
 
 QByteArray ProgramProcess::Errors() const {
-    return errorsPath_.empty() ? QByteArray() : ReadFile(errorsPath_);
+    return ErrorsPath.empty() ? QByteArray() : ReadFile(ErrorsPath);
 }
 
 bool CanApplyPermissionBits() {

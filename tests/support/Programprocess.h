@@ -26,8 +26,8 @@ public:
     void WaitInChild() const;
 
 private:
-    int read_ = -1;
-    int write_ = -1;
+    int ReadEnd = -1;
+    int WriteEnd = -1;
 };
 
 // What the started program is subject to, set up in its process between fork
@@ -66,7 +66,7 @@ struct ChildSetup {
 };
 
 // The exit code of a child whose setup could not be made (as env(1) uses).
-constexpr int kSetupFailed = 125;
+constexpr int SetupFailed = 125;
 
 // A program started as a process of its own, with exactly the environment
 // given ("NAME=value"); its standard output and error go to `outputPath`
@@ -79,8 +79,8 @@ public:
     ProgramProcess(const ProgramProcess&) = delete;
     ProgramProcess& operator=(const ProgramProcess&) = delete;
 
-    bool Started() const { return pid_ > 0; }
-    pid_t Pid() const { return pid_; }
+    bool Started() const { return ProcessId > 0; }
+    pid_t Pid() const { return ProcessId; }
     // Waits until the program ends, at most `timeoutMs`; true when it ended.
     bool WaitFinished(int timeoutMs);
     bool Finished();
@@ -97,11 +97,11 @@ public:
 private:
     bool Collect(int options);
 
-    std::string outputPath_;
-    std::string errorsPath_;
-    pid_t pid_ = -1;
-    int status_ = 0;
-    bool ended_ = false;
+    std::string OutputPath;
+    std::string ErrorsPath;
+    pid_t ProcessId = -1;
+    int WaitStatus = 0;
+    bool HasEnded = false;
 };
 
 // Whether children can be set up that way here (root may lack the rights).

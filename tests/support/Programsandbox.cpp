@@ -43,16 +43,16 @@ std::vector<std::string> Environment(const FixtureTree& tree,
 
 }  // namespace
 
-ProgramSandbox::ProgramSandbox(std::string program) : program_(std::move(program)) {
-    tree_.Directory("tmp");
-    tree_.Directory("outside");
-    tree_.Directory("config/vellimor");
-    tree_.Directory("runtime");
-    chmod(tree_.Path("runtime").c_str(), 0700);
+ProgramSandbox::ProgramSandbox(std::string program) : ProgramPath(std::move(program)) {
+    Files.Directory("tmp");
+    Files.Directory("outside");
+    Files.Directory("config/vellimor");
+    Files.Directory("runtime");
+    chmod(Files.Path("runtime").c_str(), 0700);
 }
 
 void ProgramSandbox::WriteHive(const std::string& values) const {
-    tree_.File("config/vellimor/user.reg", HiveWith(QByteArray::fromStdString(values)).toStdString());
+    Files.File("config/vellimor/user.reg", HiveWith(QByteArray::fromStdString(values)).toStdString());
 }
 
 bool IsOnlyTheClearingSummary(const QByteArray& output, const QByteArray& keptLines) {
@@ -75,18 +75,18 @@ QByteArray ProgramSandbox::Hive() const {
 }
 
 void ProgramSandbox::SetEnvironment(const std::string& name, std::optional<std::string> value) {
-    changed_.emplace_back(name, std::move(value));
+    ChangedVariables.emplace_back(name, std::move(value));
 }
 
 std::unique_ptr<ProgramProcess> ProgramSandbox::Start(const ChildSetup& setup) {
-    const std::string output = tree_.Path("output-" + std::to_string(++runs_));
-    return std::make_unique<ProgramProcess>(program_, Environment(tree_, changed_), output, setup);
+    const std::string output = Files.Path("output-" + std::to_string(++RunCount));
+    return std::make_unique<ProgramProcess>(ProgramPath, Environment(Files, ChangedVariables), output, setup);
 }
 
 ProgramRun ProgramSandbox::Run(const ChildSetup& setup) {
     const auto process = Start(setup);
     ProgramRun run;
-    run.Finished = process->WaitFinished(kProgramTimeoutMs);
+    run.Finished = process->WaitFinished(ProgramTimeoutMs);
     process->Kill();
     run.ExitCode = process->ExitCode();
     run.Output = process->Output();

@@ -15,24 +15,24 @@
 
 // A sanitized build runs the program slower: it gets more time.
 #if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitizedBuild = true;
+constexpr bool SanitizedBuild = true;
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-constexpr bool kSanitizedBuild = true;
+constexpr bool SanitizedBuild = true;
 #else
-constexpr bool kSanitizedBuild = false;
+constexpr bool SanitizedBuild = false;
 #endif
 #else
-constexpr bool kSanitizedBuild = false;
+constexpr bool SanitizedBuild = false;
 #endif
 
 // How long a run may take: the program's own countdown of 5 seconds plus the
 // work, with a wide margin for a loaded machine. It only stops a hang; two
 // runs fit in the time CTest gives a test program.
-constexpr int kProgramTimeoutMs = kSanitizedBuild ? 240000 : 120000;
+constexpr int ProgramTimeoutMs = SanitizedBuild ? 240000 : 120000;
 
 // Hive values of a user who accepted the agreement and switched automatic mode on.
-constexpr const char* kConfirmedAutomatic = "\"DisclaimerConfirmed\"=dword:00000001\n\"AutoClear\"=dword:00000001\n";
+constexpr const char* ConfirmedAutomatic = "\"DisclaimerConfirmed\"=dword:00000001\n\"AutoClear\"=dword:00000001\n";
 
 // Whether a headless run's output is its one summary line of a clearing
 // ("Deleted: 3 files, 1 directories", or in German) followed by exactly
@@ -57,10 +57,10 @@ public:
     // `program` is the built program (VELLIMOR_BINARY).
     explicit ProgramSandbox(std::string program);
 
-    const FixtureTree& Tree() const { return tree_; }
-    std::string Temp() const { return tree_.Path("tmp/"); }
-    std::string Outside() const { return tree_.Path("outside/"); }
-    std::string SettingsDirectory() const { return tree_.Path("config/vellimor/"); }
+    const FixtureTree& Tree() const { return Files; }
+    std::string Temp() const { return Files.Path("tmp/"); }
+    std::string Outside() const { return Files.Path("outside/"); }
+    std::string SettingsDirectory() const { return Files.Path("config/vellimor/"); }
     std::string HivePath() const { return SettingsDirectory() + "user.reg"; }
 
     // The hive with the program's key and these value lines.
@@ -75,8 +75,8 @@ public:
     ProgramRun Run(const ChildSetup& setup = {});
 
 private:
-    std::string program_;
-    FixtureTree tree_;
-    std::vector<std::pair<std::string, std::optional<std::string>>> changed_;
-    int runs_ = 0;
+    std::string ProgramPath;
+    FixtureTree Files;
+    std::vector<std::pair<std::string, std::optional<std::string>>> ChangedVariables;
+    int RunCount = 0;
 };

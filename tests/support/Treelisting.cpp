@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr int kDirectoryFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+constexpr int OpenDirectoryFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
 bool IsDotOrDotDot(const char* name) {
     return std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0;
@@ -51,14 +51,14 @@ void Walk(int fd, std::vector<TreeEntry>& entries) {
         Level& top = stack.back();
         if (top.Next == top.Subdirectories.size()) {
             stack.pop_back();
-            const int parent = stack.empty() ? -1 : openat(fd, "..", kDirectoryFlags);
+            const int parent = stack.empty() ? -1 : openat(fd, "..", OpenDirectoryFlags);
             close(fd);
             fd = parent;
             if (!stack.empty() && fd < 0) return;
             continue;
         }
         const std::string& name = top.Subdirectories[top.Next++];
-        const int child = openat(fd, name.c_str(), kDirectoryFlags);
+        const int child = openat(fd, name.c_str(), OpenDirectoryFlags);
         if (child < 0) continue;
         close(fd);
         fd = child;
@@ -118,7 +118,7 @@ std::string Missing(const std::vector<std::string>& paths, const std::vector<std
 
 std::vector<TreeEntry> ListTree(const std::string& root) {
     std::vector<TreeEntry> entries;
-    const int fd = open(root.c_str(), kDirectoryFlags);
+    const int fd = open(root.c_str(), OpenDirectoryFlags);
     if (fd >= 0) Walk(fd, entries);
     std::sort(entries.begin(), entries.end(), [](const TreeEntry& a, const TreeEntry& b) { return a.Path < b.Path; });
     return entries;
@@ -140,7 +140,7 @@ std::string DescribeDifference(const std::vector<std::string>& actual, const std
 }
 
 std::size_t CountEntries(const std::string& directory) {
-    const int fd = open(directory.c_str(), kDirectoryFlags);
+    const int fd = open(directory.c_str(), OpenDirectoryFlags);
     if (fd < 0) return 0;
     std::size_t count = 0;
     alignas(dirent64) char buffer[65536];

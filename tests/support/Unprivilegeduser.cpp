@@ -9,5 +9,5 @@ bool BecomeUser(uid_t user, gid_t group) {
 }
 
 bool BecomeUnprivilegedUser() {
-    return BecomeUser(kUnprivilegedUser, kUnprivilegedGroup);
+    return BecomeUser(UnprivilegedUser, UnprivilegedGroup);
 }

@@ -3,8 +3,8 @@
 #include <sys/types.h>
 
 // The unprivileged account the tests play a user with.
-constexpr uid_t kUnprivilegedUser = 65534;  // nobody
-constexpr gid_t kUnprivilegedGroup = 65534;
+constexpr uid_t UnprivilegedUser = 65534;  // nobody
+constexpr gid_t UnprivilegedGroup = 65534;
 
 // Becomes `user` of `group`, without root's supplementary groups, for good;
 // false when it cannot. Only system calls: safe in a forked child.

@@ -69,15 +69,15 @@ class FiledeletionTest : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<FixtureTree> fixture_;
-    std::string root_;     // the fixture, ending in '/'
-    std::string temp_;     // the temporary directory the deleter clears, ending in '/'
-    std::string outside_;  // beside it
+    std::unique_ptr<FixtureTree> Fixture;
+    std::string RootDirectory;  // the fixture, ending in '/'
+    std::string Temp;           // the temporary directory the deleter clears, ending in '/'
+    std::string Outside;        // beside it
 
     // "T/x" names x below the temporary directory, "R/x" below the fixture.
     std::string Path(const QByteArray& spelt) const {
-        if (spelt.startsWith("T/")) return temp_ + Text(spelt.mid(2));
-        if (spelt.startsWith("R/")) return root_ + Text(spelt.mid(2));
+        if (spelt.startsWith("T/")) return Temp + Text(spelt.mid(2));
+        if (spelt.startsWith("R/")) return RootDirectory + Text(spelt.mid(2));
         return Text(spelt);
     }
 
@@ -108,12 +108,12 @@ private:
     // leaves to share among threads.
     void BuildDirectoryTree(const std::string& temp, bool listedTwice, std::vector<std::string>& paths) {
         QVERIFY(mkdir(temp.c_str(), 0755) == 0);
-        QVERIFY(mkdir((outside_ + "empty").c_str(), 0755) == 0 || errno == EEXIST);
+        QVERIFY(mkdir((Outside + "empty").c_str(), 0755) == 0 || errno == EEXIST);
         for (const char* directory :
              {"a", "a/b", "a/b/c", "a/b/d", "a/e", "f", "f/g", "h", "i", "i/j", "i/j/k", "m", "p"}) {
             paths.push_back(temp + directory);
             if (std::string_view(directory) == "h")
-                QVERIFY(symlink((outside_ + "empty").c_str(), paths.back().c_str()) == 0);
+                QVERIFY(symlink((Outside + "empty").c_str(), paths.back().c_str()) == 0);
             else if (std::string_view(directory) != "m")
                 QVERIFY(mkdir(paths.back().c_str(), 0755) == 0);
             if (listedTwice && std::string_view(directory) == "a/b/c") paths.push_back(paths.back());
@@ -127,15 +127,14 @@ private:
 
 private slots:
     void init() {
-        fixture_ = std::make_unique<FixtureTree>();
-        QVERIFY(fixture_->IsValid());
-        root_ = fixture_->Root();
-        temp_ = root_ + "temp/";
-        outside_ = root_ + "outside/";
-        for (const std::string& directory : {temp_, outside_, temp_ + "sub"})
-            QVERIFY(mkdir(directory.c_str(), 0755) == 0);
+        Fixture = std::make_unique<FixtureTree>();
+        QVERIFY(Fixture->IsValid());
+        RootDirectory = Fixture->Root();
+        Temp = RootDirectory + "temp/";
+        Outside = RootDirectory + "outside/";
+        for (const std::string& directory : {Temp, Outside, Temp + "sub"}) QVERIFY(mkdir(directory.c_str(), 0755) == 0);
     }
-    void cleanup() { fixture_.reset(); }
+    void cleanup() { Fixture.reset(); }
 
     void namesAreDeletedExactly_data() {
         QTest::addColumn<QByteArray>("name");
@@ -153,20 +152,20 @@ private slots:
         QFETCH(QByteArray, name);
         QFETCH(QList<QByteArray>, neighbours);
         // Once as a file beside its neighbours, once inside a directory of that name.
-        const std::string inDirectory = temp_ + Text(name) + "-dir/";
+        const std::string inDirectory = Temp + Text(name) + "-dir/";
         QVERIFY(mkdir(inDirectory.c_str(), 0755) == 0);
-        const std::string listed = MakeFile(temp_ + "sub/" + Text(name));
+        const std::string listed = MakeFile(Temp + "sub/" + Text(name));
         const std::string nested = MakeFile(inDirectory + Text(name));
-        for (const QByteArray& neighbour : neighbours) MakeFile(temp_ + "sub/" + Text(neighbour));
+        for (const QByteArray& neighbour : neighbours) MakeFile(Temp + "sub/" + Text(neighbour));
 
-        platform::FileDeleter deleter(temp_);
+        platform::FileDeleter deleter(Temp);
         QVERIFY(deleter.FileExists(listed));
         QVERIFY(deleter.DeleteListedFile(listed));
         QVERIFY(deleter.DeleteFile(nested));
         QVERIFY(!Exists(listed));
         QVERIFY(!Exists(nested));
         for (const QByteArray& neighbour : neighbours)
-            QVERIFY2(Exists(temp_ + "sub/" + Text(neighbour)), neighbour.toHex().constData());
+            QVERIFY2(Exists(Temp + "sub/" + Text(neighbour)), neighbour.toHex().constData());
         QVERIFY(deleter.RemoveDirectory(inDirectory.substr(0, inDirectory.size() - 1)));
     }
 
@@ -186,20 +185,21 @@ private slots:
     }
     void refusedPathsTouchNothing() {
         QFETCH(QByteArray, path);
-        QVERIFY(mkdir((root_ + "temp-other").c_str(), 0755) == 0);
-        const std::vector<std::string> victims{MakeFile(outside_ + "victim"), MakeFile(temp_ + "victim"),
-                                               MakeFile(temp_ + "sub/victim"), MakeFile(root_ + "temp-other/victim")};
+        QVERIFY(mkdir((RootDirectory + "temp-other").c_str(), 0755) == 0);
+        const std::vector<std::string> victims{MakeFile(Outside + "victim"), MakeFile(Temp + "victim"),
+                                               MakeFile(Temp + "sub/victim"),
+                                               MakeFile(RootDirectory + "temp-other/victim")};
         const std::string listed = Path(path);
 
-        platform::FileDeleter deleter(temp_);
+        platform::FileDeleter deleter(Temp);
         QVERIFY(!deleter.DeleteListedFile(listed));
         QVERIFY(!deleter.DeleteFile(listed));
         QCOMPARE(deleter.DeleteListedFiles(std::vector<std::string>{listed}), std::vector<bool>{false});
         QVERIFY(!deleter.RemoveDirectory(listed));
         // Never taken for a file that is already gone.
-        QCOMPARE(deleter.FileExists(listed), !listed.empty() && listed != temp_);
+        QCOMPARE(deleter.FileExists(listed), !listed.empty() && listed != Temp);
         for (const std::string& victim : victims) QVERIFY2(Exists(victim), victim.c_str());
-        QVERIFY(Exists(temp_));
+        QVERIFY(Exists(Temp));
     }
 
     void linksGoThemselves_data() {
@@ -211,19 +211,19 @@ private slots:
     }
     void linksGoThemselves() {
         QFETCH(QByteArray, target);
-        QVERIFY(mkdir((outside_ + "directory").c_str(), 0755) == 0);
-        MakeFile(outside_ + "directory/file", "kept");
-        MakeFile(outside_ + "file", "kept");
-        MakeFile(temp_ + "sub/file", "kept");
-        const std::string link = temp_ + "link";
+        QVERIFY(mkdir((Outside + "directory").c_str(), 0755) == 0);
+        MakeFile(Outside + "directory/file", "kept");
+        MakeFile(Outside + "file", "kept");
+        MakeFile(Temp + "sub/file", "kept");
+        const std::string link = Temp + "link";
         QVERIFY(symlink(Path(target).c_str(), link.c_str()) == 0);
 
-        platform::FileDeleter deleter(temp_);
+        platform::FileDeleter deleter(Temp);
         QVERIFY(deleter.FileExists(link));
         QVERIFY(!deleter.DirectoryExists(link));
         QVERIFY(deleter.DeleteListedFile(link));
         QVERIFY(!Exists(link));
-        for (const std::string& kept : {outside_ + "directory/file", outside_ + "file", temp_ + "sub/file"})
+        for (const std::string& kept : {Outside + "directory/file", Outside + "file", Temp + "sub/file"})
             QCOMPARE(Content(kept), "kept");
     }
 
@@ -236,31 +236,31 @@ private slots:
     }
     void directorySwappedForLinkReachesNothingOutside() {
         QFETCH(bool, heldBefore);
-        QVERIFY(mkdir((temp_ + "d").c_str(), 0755) == 0);
-        QVERIFY(mkdir((outside_ + "e").c_str(), 0755) == 0);
-        const std::string listed = MakeFile(temp_ + "d/f");
-        MakeFile(temp_ + "d/g");
-        MakeFile(outside_ + "f", "outside");
-        platform::FileDeleter deleter(temp_);
-        if (heldBefore) QVERIFY(deleter.DeleteListedFile(temp_ + "d/g"));
+        QVERIFY(mkdir((Temp + "d").c_str(), 0755) == 0);
+        QVERIFY(mkdir((Outside + "e").c_str(), 0755) == 0);
+        const std::string listed = MakeFile(Temp + "d/f");
+        MakeFile(Temp + "d/g");
+        MakeFile(Outside + "f", "outside");
+        platform::FileDeleter deleter(Temp);
+        if (heldBefore) QVERIFY(deleter.DeleteListedFile(Temp + "d/g"));
 
-        QVERIFY(rename((temp_ + "d").c_str(), (temp_ + "d-moved").c_str()) == 0);
-        QVERIFY(symlink(outside_.c_str(), (temp_ + "d").c_str()) == 0);
+        QVERIFY(rename((Temp + "d").c_str(), (Temp + "d-moved").c_str()) == 0);
+        QVERIFY(symlink(Outside.c_str(), (Temp + "d").c_str()) == 0);
         const bool deleted = deleter.DeleteListedFile(listed);
-        QVERIFY(!deleter.RemoveDirectory(temp_ + "d/e"));
-        QVERIFY(!deleter.DirectoryExists(temp_ + "d/e"));
-        QVERIFY(!deleter.DirectoryExists(temp_ + "d"));
-        QVERIFY(!deleter.RemoveDirectory(temp_ + "d"));
+        QVERIFY(!deleter.RemoveDirectory(Temp + "d/e"));
+        QVERIFY(!deleter.DirectoryExists(Temp + "d/e"));
+        QVERIFY(!deleter.DirectoryExists(Temp + "d"));
+        QVERIFY(!deleter.RemoveDirectory(Temp + "d"));
 
-        QCOMPARE(Content(outside_ + "f"), "outside");
-        QVERIFY(Exists(outside_ + "e"));
-        QVERIFY(Exists(temp_ + "d"));
+        QCOMPARE(Content(Outside + "f"), "outside");
+        QVERIFY(Exists(Outside + "e"));
+        QVERIFY(Exists(Temp + "d"));
         if (!heldBefore) {
             QVERIFY(!deleted);
             QVERIFY(!deleter.DeleteFile(listed));
             QCOMPARE(deleter.DeleteListedFiles(std::vector<std::string>{listed}), std::vector<bool>{false});
             QVERIFY(deleter.FileExists(listed));  // reached through a link: not known to be gone
-            QCOMPARE(Content(outside_ + "f"), "outside");
+            QCOMPARE(Content(Outside + "f"), "outside");
         }
     }
 
@@ -283,12 +283,12 @@ private slots:
     void fileExists() {
         QFETCH(QByteArray, path);
         QFETCH(bool, exists);
-        MakeFile(temp_ + "sub/file");
-        MakeFile(temp_ + "empty", "");
-        QVERIFY(symlink("missing", (temp_ + "dangling").c_str()) == 0);
-        QVERIFY(symlink("sub", (temp_ + "link-to-sub").c_str()) == 0);
-        QVERIFY(mkfifo((temp_ + "fifo").c_str(), 0600) == 0);
-        platform::FileDeleter deleter(temp_);
+        MakeFile(Temp + "sub/file");
+        MakeFile(Temp + "empty", "");
+        QVERIFY(symlink("missing", (Temp + "dangling").c_str()) == 0);
+        QVERIFY(symlink("sub", (Temp + "link-to-sub").c_str()) == 0);
+        QVERIFY(mkfifo((Temp + "fifo").c_str(), 0600) == 0);
+        platform::FileDeleter deleter(Temp);
         QCOMPARE(deleter.FileExists(Path(path)), exists);
     }
 
@@ -308,74 +308,74 @@ private slots:
     void directoryExists() {
         QFETCH(QByteArray, path);
         QFETCH(bool, exists);
-        QVERIFY(mkdir((temp_ + "sub/inner").c_str(), 0755) == 0);
-        MakeFile(temp_ + "file");
-        QVERIFY(symlink("sub", (temp_ + "link-to-sub").c_str()) == 0);
-        platform::FileDeleter deleter(temp_);
+        QVERIFY(mkdir((Temp + "sub/inner").c_str(), 0755) == 0);
+        MakeFile(Temp + "file");
+        QVERIFY(symlink("sub", (Temp + "link-to-sub").c_str()) == 0);
+        platform::FileDeleter deleter(Temp);
         QCOMPARE(deleter.DirectoryExists(Path(path)), exists);
     }
 
     void removesOnlyEmptyDirectoriesBelowTheTemporaryDirectory() {
         for (const char* directory : {"a", "a/b", "a/b/c", "full"})
-            QVERIFY(mkdir((temp_ + directory).c_str(), 0755) == 0);
-        MakeFile(temp_ + "full/file");
-        QVERIFY(mkdir((outside_ + "empty").c_str(), 0755) == 0);
-        QVERIFY(symlink((outside_ + "empty").c_str(), (temp_ + "link").c_str()) == 0);
+            QVERIFY(mkdir((Temp + directory).c_str(), 0755) == 0);
+        MakeFile(Temp + "full/file");
+        QVERIFY(mkdir((Outside + "empty").c_str(), 0755) == 0);
+        QVERIFY(symlink((Outside + "empty").c_str(), (Temp + "link").c_str()) == 0);
 
-        platform::FileDeleter deleter(temp_);
-        QVERIFY(!deleter.RemoveDirectory(temp_));
-        QVERIFY(!deleter.RemoveDirectory(temp_ + "full"));
-        QVERIFY(!deleter.RemoveDirectory(temp_ + "full/file"));
-        QVERIFY(!deleter.RemoveDirectory(temp_ + "link"));
-        QVERIFY(!deleter.RemoveDirectory(temp_ + "a"));
+        platform::FileDeleter deleter(Temp);
+        QVERIFY(!deleter.RemoveDirectory(Temp));
+        QVERIFY(!deleter.RemoveDirectory(Temp + "full"));
+        QVERIFY(!deleter.RemoveDirectory(Temp + "full/file"));
+        QVERIFY(!deleter.RemoveDirectory(Temp + "link"));
+        QVERIFY(!deleter.RemoveDirectory(Temp + "a"));
         for (const char* directory : {"a/b/c", "a/b", "a", "sub"})
-            QVERIFY2(deleter.RemoveDirectory(temp_ + directory), directory);
-        QVERIFY(!deleter.RemoveDirectory(temp_ + "a"));
-        QCOMPARE(Entries(temp_), (QStringList{"full", "full/file", "link"}));
-        QVERIFY(Exists(outside_ + "empty"));
-        QVERIFY(deleter.DirectoryExists(temp_));
+            QVERIFY2(deleter.RemoveDirectory(Temp + directory), directory);
+        QVERIFY(!deleter.RemoveDirectory(Temp + "a"));
+        QCOMPARE(Entries(Temp), (QStringList{"full", "full/file", "link"}));
+        QVERIFY(Exists(Outside + "empty"));
+        QVERIFY(deleter.DirectoryExists(Temp));
     }
 
     // The deleter keeps directories open between calls; a directory removed or
     // replaced meanwhile is looked up again, never reached through what was held.
     void replacedDirectoryIsLookedUpAgain() {
-        for (const char* directory : {"a", "a/b", "c"}) QVERIFY(mkdir((temp_ + directory).c_str(), 0755) == 0);
-        MakeFile(temp_ + "a/b/x");
-        MakeFile(temp_ + "c/x");
-        platform::FileDeleter deleter(temp_);
-        QVERIFY(deleter.DeleteListedFile(temp_ + "a/b/x"));
-        QVERIFY(deleter.RemoveDirectory(temp_ + "a/b"));
-        QVERIFY(mkdir((temp_ + "a/b").c_str(), 0755) == 0);
-        const std::string again = MakeFile(temp_ + "a/b/y");
+        for (const char* directory : {"a", "a/b", "c"}) QVERIFY(mkdir((Temp + directory).c_str(), 0755) == 0);
+        MakeFile(Temp + "a/b/x");
+        MakeFile(Temp + "c/x");
+        platform::FileDeleter deleter(Temp);
+        QVERIFY(deleter.DeleteListedFile(Temp + "a/b/x"));
+        QVERIFY(deleter.RemoveDirectory(Temp + "a/b"));
+        QVERIFY(mkdir((Temp + "a/b").c_str(), 0755) == 0);
+        const std::string again = MakeFile(Temp + "a/b/y");
         QVERIFY(deleter.FileExists(again));
         QVERIFY(deleter.DeleteListedFile(again));
         QVERIFY(!Exists(again));
 
-        QVERIFY(deleter.DeleteListedFile(temp_ + "c/x"));
-        QVERIFY(rename((temp_ + "c").c_str(), (temp_ + "c-old").c_str()) == 0);
-        QVERIFY(mkdir((temp_ + "c").c_str(), 0755) == 0);
-        const std::string replaced = MakeFile(temp_ + "c/y");
-        MakeFile(temp_ + "c-old/z");
+        QVERIFY(deleter.DeleteListedFile(Temp + "c/x"));
+        QVERIFY(rename((Temp + "c").c_str(), (Temp + "c-old").c_str()) == 0);
+        QVERIFY(mkdir((Temp + "c").c_str(), 0755) == 0);
+        const std::string replaced = MakeFile(Temp + "c/y");
+        MakeFile(Temp + "c-old/z");
         QVERIFY(deleter.FileExists(replaced));
         QVERIFY(deleter.DeleteListedFile(replaced));
         QVERIFY(!Exists(replaced));
-        QVERIFY(!deleter.DirectoryExists(temp_ + "c/z"));
-        QVERIFY(Exists(temp_ + "c-old/z"));
+        QVERIFY(!deleter.DirectoryExists(Temp + "c/z"));
+        QVERIFY(Exists(Temp + "c-old/z"));
     }
 
     void batchGivesTheResultsOfOneByOne() {
         std::vector<std::string> one, batch;
-        BuildMixedTree(root_ + "one/", one);
-        BuildMixedTree(root_ + "batch/", batch);
+        BuildMixedTree(RootDirectory + "one/", one);
+        BuildMixedTree(RootDirectory + "batch/", batch);
         QVERIFY(!QTest::currentTestFailed());
 
         std::vector<bool> oneByOne;
-        platform::FileDeleter single(root_ + "one/");
+        platform::FileDeleter single(RootDirectory + "one/");
         for (const std::string& path : one) oneByOne.push_back(single.DeleteListedFile(path));
-        platform::FileDeleter batched(root_ + "batch/");
+        platform::FileDeleter batched(RootDirectory + "batch/");
         QCOMPARE(batched.DeleteListedFiles(batch), oneByOne);
         QCOMPARE(std::count(oneByOne.begin(), oneByOne.end(), false), 5);
-        QCOMPARE(Entries(root_ + "batch/"), Entries(root_ + "one/"));
+        QCOMPARE(Entries(RootDirectory + "batch/"), Entries(RootDirectory + "one/"));
         QVERIFY(batched.DeleteListedFiles(std::vector<std::string>{}).empty());
     }
 
@@ -387,19 +387,19 @@ private slots:
     void directoryBatchGivesTheResultsOfTheWalk() {
         QFETCH(bool, listedTwice);
         std::vector<std::string> one, batch;
-        BuildDirectoryTree(root_ + "one/", listedTwice, one);
-        BuildDirectoryTree(root_ + "batch/", listedTwice, batch);
+        BuildDirectoryTree(RootDirectory + "one/", listedTwice, one);
+        BuildDirectoryTree(RootDirectory + "batch/", listedTwice, batch);
         QVERIFY(!QTest::currentTestFailed());
 
         std::vector<bool> walked(one.size());
-        platform::FileDeleter single(root_ + "one/");
+        platform::FileDeleter single(RootDirectory + "one/");
         for (std::size_t i = one.size(); i-- > 0;) walked[i] = single.RemoveDirectory(one[i]);
-        platform::FileDeleter batched(root_ + "batch/");
+        platform::FileDeleter batched(RootDirectory + "batch/");
         QCOMPARE(batched.RemoveDirectories(batch), walked);
         // Kept: f and f/g (a file), the link h, the missing m, and the repeat.
         QCOMPARE(std::count(walked.begin(), walked.end(), false), listedTwice ? 5 : 4);
-        QCOMPARE(Entries(root_ + "batch/"), Entries(root_ + "one/"));
-        QCOMPARE(Entries(root_ + "batch/"), (QStringList{"f", "f/g", "f/g/file", "h"}));
+        QCOMPARE(Entries(RootDirectory + "batch/"), Entries(RootDirectory + "one/"));
+        QCOMPARE(Entries(RootDirectory + "batch/"), (QStringList{"f", "f/g", "f/g/file", "h"}));
         QVERIFY(batched.RemoveDirectories(std::vector<std::string>{}).empty());
     }
 
@@ -407,71 +407,71 @@ private slots:
     // unprivileged account in a child process.
     void readOnlyDirectoryIsMadeWritableOnlyWhenOwned() {
         if (geteuid() != 0) QSKIP("needs root, to let an unprivileged account own the fixture");
-        const uid_t user = kUnprivilegedUser;
-        const gid_t group = kUnprivilegedGroup;
-        QVERIFY(chmod(root_.c_str(), 0711) == 0);
-        QVERIFY(chown(temp_.c_str(), user, group) == 0);
+        const uid_t user = UnprivilegedUser;
+        const gid_t group = UnprivilegedGroup;
+        QVERIFY(chmod(RootDirectory.c_str(), 0711) == 0);
+        QVERIFY(chown(Temp.c_str(), user, group) == 0);
         for (const char* directory : {"own", "foreign", "single", "writable"}) {
-            const std::string path = temp_ + directory;
+            const std::string path = Temp + directory;
             QVERIFY(mkdir(path.c_str(), 0755) == 0);
             MakeFile(path + "/f");
             QVERIFY(chown((path + "/f").c_str(), user, group) == 0);
             if (std::string_view(directory) != "foreign") QVERIFY(chown(path.c_str(), user, group) == 0);
         }
-        QVERIFY(chmod((temp_ + "own").c_str(), 0500) == 0 && chmod((temp_ + "single").c_str(), 0500) == 0);
-        QVERIFY(chmod((temp_ + "foreign").c_str(), 0555) == 0 && chmod((temp_ + "writable").c_str(), 0700) == 0);
-        QVERIFY(chmod((temp_ + "writable/f").c_str(), 0400) == 0);
+        QVERIFY(chmod((Temp + "own").c_str(), 0500) == 0 && chmod((Temp + "single").c_str(), 0500) == 0);
+        QVERIFY(chmod((Temp + "foreign").c_str(), 0555) == 0 && chmod((Temp + "writable").c_str(), 0700) == 0);
+        QVERIFY(chmod((Temp + "writable/f").c_str(), 0400) == 0);
 
         const int code = RunInChild([&] {
             if (!BecomeUnprivilegedUser()) return 100;
-            if (access(temp_.c_str(), X_OK) != 0) return 101;
-            platform::FileDeleter deleter(temp_);
-            return int(deleter.DeleteListedFile(temp_ + "own/f"))
-                   | int(deleter.DeleteListedFile(temp_ + "foreign/f")) << 1
-                   | int(deleter.DeleteFile(temp_ + "single/f")) << 2
-                   | int(deleter.DeleteListedFile(temp_ + "writable/f")) << 3;
+            if (access(Temp.c_str(), X_OK) != 0) return 101;
+            platform::FileDeleter deleter(Temp);
+            return int(deleter.DeleteListedFile(Temp + "own/f"))
+                   | int(deleter.DeleteListedFile(Temp + "foreign/f")) << 1
+                   | int(deleter.DeleteFile(Temp + "single/f")) << 2
+                   | int(deleter.DeleteListedFile(Temp + "writable/f")) << 3;
         });
         if (code == 100 || code == 101)
             QSKIP("an unprivileged account cannot be played here, or cannot reach the fixture");
         QCOMPARE(code, 0b1001);  // own and writable deleted
-        QVERIFY(!Exists(temp_ + "own/f"));
-        QCOMPARE(Mode(temp_ + "own"), mode_t(0500));  // the permission given is taken back
-        QVERIFY(Exists(temp_ + "foreign/f"));
-        QCOMPARE(Mode(temp_ + "foreign"), mode_t(0555));
-        QVERIFY(Exists(temp_ + "single/f"));
-        QCOMPARE(Mode(temp_ + "single"), mode_t(0500));
-        QVERIFY(!Exists(temp_ + "writable/f"));
-        QCOMPARE(Mode(temp_ + "writable"), mode_t(0700));
-        QCOMPARE(Mode(temp_), mode_t(0755));
+        QVERIFY(!Exists(Temp + "own/f"));
+        QCOMPARE(Mode(Temp + "own"), mode_t(0500));  // the permission given is taken back
+        QVERIFY(Exists(Temp + "foreign/f"));
+        QCOMPARE(Mode(Temp + "foreign"), mode_t(0555));
+        QVERIFY(Exists(Temp + "single/f"));
+        QCOMPARE(Mode(Temp + "single"), mode_t(0500));
+        QVERIFY(!Exists(Temp + "writable/f"));
+        QCOMPARE(Mode(Temp + "writable"), mode_t(0700));
+        QCOMPARE(Mode(Temp), mode_t(0755));
     }
 
     // An emptied directory inside the user's own read-only directory goes the
     // same way; a directory that still holds something changes no permission.
     void emptiedDirectoryInAReadOnlyDirectoryIsRemoved() {
         if (geteuid() != 0) QSKIP("needs root, to let an unprivileged account own the fixture");
-        const uid_t user = kUnprivilegedUser;
-        const gid_t group = kUnprivilegedGroup;
-        QVERIFY(chmod(root_.c_str(), 0711) == 0);
-        QVERIFY(chown(temp_.c_str(), user, group) == 0);
+        const uid_t user = UnprivilegedUser;
+        const gid_t group = UnprivilegedGroup;
+        QVERIFY(chmod(RootDirectory.c_str(), 0711) == 0);
+        QVERIFY(chown(Temp.c_str(), user, group) == 0);
         for (const char* directory : {"outer", "outer/inner", "kept", "kept/full"}) {
-            QVERIFY(mkdir((temp_ + directory).c_str(), 0755) == 0);
-            QVERIFY(chown((temp_ + directory).c_str(), user, group) == 0);
+            QVERIFY(mkdir((Temp + directory).c_str(), 0755) == 0);
+            QVERIFY(chown((Temp + directory).c_str(), user, group) == 0);
         }
-        MakeFile(temp_ + "kept/full/f");
-        QVERIFY(chmod((temp_ + "outer").c_str(), 0500) == 0 && chmod((temp_ + "kept").c_str(), 0500) == 0);
+        MakeFile(Temp + "kept/full/f");
+        QVERIFY(chmod((Temp + "outer").c_str(), 0500) == 0 && chmod((Temp + "kept").c_str(), 0500) == 0);
 
         const int code = RunInChild([&] {
             if (!BecomeUnprivilegedUser()) return 100;
-            platform::FileDeleter deleter(temp_);
-            return int(deleter.RemoveDirectory(temp_ + "outer/inner"))
-                   | int(deleter.RemoveDirectory(temp_ + "kept/full")) << 1;
+            platform::FileDeleter deleter(Temp);
+            return int(deleter.RemoveDirectory(Temp + "outer/inner"))
+                   | int(deleter.RemoveDirectory(Temp + "kept/full")) << 1;
         });
         if (code == 100) QSKIP("an unprivileged account cannot be played here");
         QCOMPARE(code, 0b01);
-        QVERIFY(!Exists(temp_ + "outer/inner"));
-        QCOMPARE(Mode(temp_ + "outer"), mode_t(0500));  // the permission given is taken back
-        QVERIFY(Exists(temp_ + "kept/full/f"));
-        QCOMPARE(Mode(temp_ + "kept"), mode_t(0500));
+        QVERIFY(!Exists(Temp + "outer/inner"));
+        QCOMPARE(Mode(Temp + "outer"), mode_t(0500));  // the permission given is taken back
+        QVERIFY(Exists(Temp + "kept/full/f"));
+        QCOMPARE(Mode(Temp + "kept"), mode_t(0500));
     }
 
     // The owner write bit is given only for a second attempt after EACCES,
@@ -495,31 +495,31 @@ private slots:
         QFETCH(bool, deleted);
         if (geteuid() != 0)
             QSKIP("needs root, to let an unprivileged account own the fixture and to make files immutable");
-        QVERIFY(chmod(root_.c_str(), 0711) == 0);
-        const std::string directory = inTemp ? temp_ : temp_ + "locked/";
+        QVERIFY(chmod(RootDirectory.c_str(), 0711) == 0);
+        const std::string directory = inTemp ? Temp : Temp + "locked/";
         QVERIFY(inTemp || mkdir(directory.c_str(), 0755) == 0);
         const std::string file = MakeFile(directory + "f");
         const mode_t mode = asUser ? 0500 : 0555;
-        for (const std::string& path : {temp_, directory, file})
-            QVERIFY(chown(path.c_str(), kUnprivilegedUser, kUnprivilegedGroup) == 0);
+        for (const std::string& path : {Temp, directory, file})
+            QVERIFY(chown(path.c_str(), UnprivilegedUser, UnprivilegedGroup) == 0);
         ImmutableFile guard;
         if (immutable) {
             if (!SetImmutable(file, true)) QSKIP("this file system has no immutable attribute (chattr +i)");
             guard.path = file;
         }
         QVERIFY(chmod(directory.c_str(), mode) == 0);
-        const mode_t tempMode = Mode(temp_);
+        const mode_t tempMode = Mode(Temp);
 
         const int code = RunInChild([&] {
             if (asUser && !BecomeUnprivilegedUser()) return 100;
-            platform::FileDeleter deleter(temp_);
+            platform::FileDeleter deleter(Temp);
             return deleter.DeleteListedFile(file) ? 1 : 0;
         });
         if (code == 100) QSKIP("an unprivileged account cannot be played here");
         QCOMPARE(code, int(deleted));
         QCOMPARE(Exists(file), !deleted);
         QCOMPARE(Mode(directory), mode);
-        QCOMPARE(Mode(temp_), tempMode);
+        QCOMPARE(Mode(Temp), tempMode);
     }
 
     // Paths over four times PATH_MAX long, cleared with 64 descriptors in all.
@@ -527,8 +527,8 @@ private slots:
         constexpr int depth = 3000;
         std::vector<std::string> files;        // as listed: deepest first
         std::vector<std::string> directories;  // as removed: deepest first
-        std::string path = temp_;
-        int fd = open(temp_.c_str(), O_RDONLY | O_DIRECTORY);
+        std::string path = Temp;
+        int fd = open(Temp.c_str(), O_RDONLY | O_DIRECTORY);
         for (int level = 0; level < depth && fd >= 0; ++level) {
             const int next = mkdirat(fd, "level", 0755) == 0 ? openat(fd, "level", O_RDONLY | O_DIRECTORY) : -1;
             close(fd);
@@ -546,7 +546,7 @@ private slots:
         const int code = RunInChild([&] {
             const rlimit limit{64, 64};
             if (setrlimit(RLIMIT_NOFILE, &limit) != 0) return 100;
-            platform::FileDeleter deleter(temp_);
+            platform::FileDeleter deleter(Temp);
             if (!deleter.FileExists(files.front()) || !deleter.DirectoryExists(directories.front())) return 1;
             const std::size_t half = files.size() / 2;
             for (std::size_t i = 0; i < half; ++i)
@@ -564,7 +564,7 @@ private slots:
             return deleter.DirectoryExists(directories.back()) ? 7 : 0;
         });
         QCOMPARE(code, 0);
-        QCOMPARE(Entries(temp_), QStringList{"sub"});
+        QCOMPARE(Entries(Temp), QStringList{"sub"});
     }
 };
 

@@ -60,7 +60,7 @@ bool MountReadOnly(const std::string& directory) {
 }
 
 // Exit codes of a child that could not set its row up.
-constexpr int kCannotSetUp = 100;
+constexpr int CannotSetUp = 100;
 
 }  // namespace
 
@@ -107,9 +107,9 @@ private slots:
         }
 
         const int code = RunInChild([&] {
-            if (setup == Setup::ListeningSocket && !Listen(file)) return kCannotSetUp;
-            if (setup == Setup::ReadOnlyMount && !MountReadOnly(temp.Root())) return kCannotSetUp;
-            if (setup == Setup::Undecided && !SetProcView(ProcView::Hidden)) return kCannotSetUp;
+            if (setup == Setup::ListeningSocket && !Listen(file)) return CannotSetUp;
+            if (setup == Setup::ReadOnlyMount && !MountReadOnly(temp.Root())) return CannotSetUp;
+            if (setup == Setup::Undecided && !SetProcView(ProcView::Hidden)) return CannotSetUp;
             platform::FileDeleter deleter(temp.Root());
             const auto outcomes =
                 deleter.ClearListedFiles({file}, {setup == Setup::ListeningSocket ? FileIdentity{} : listed});
@@ -121,7 +121,7 @@ private slots:
             return static_cast<int>(outcome.Why.Reason) | (named ? 16 : 0);
         });
         if (setup == Setup::Immutable) SetImmutable(file, false);
-        if (code == kCannotSetUp) QSKIP("this row cannot be set up here (mount namespaces or sockets)");
+        if (code == CannotSetUp) QSKIP("this row cannot be set up here (mount namespaces or sockets)");
         QVERIFY2(code != 99, "the file was deleted");
         QCOMPARE(static_cast<KeptReason>(code & 15), reason);
         QCOMPARE(bool(code & 16), namesProcess);

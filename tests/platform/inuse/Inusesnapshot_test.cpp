@@ -77,36 +77,36 @@ class InusesnapshotTest : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> fixture_;
-    std::string temp_;     // the temporary directory the deleter clears, ending in '/'
-    std::string outside_;  // beside it
+    std::unique_ptr<QTemporaryDir> Fixture;
+    std::string Temp;     // the temporary directory the deleter clears, ending in '/'
+    std::string Outside;  // beside it
 
 private slots:
     // What the unprivileged tests need: root to set them up, and the fixture
     // reachable by the unprivileged account.
     void GiveTemporaryDirectoryToUser() {
         if (geteuid() != 0) QSKIP("needs root, to let an unprivileged account own the fixture");
-        QVERIFY(chmod(QFile::encodeName(fixture_->path()).constData(), 0711) == 0);
-        QVERIFY(chmod(temp_.c_str(), 0755) == 0 && chmod((temp_ + "sub").c_str(), 0755) == 0);
-        QVERIFY(chown(temp_.c_str(), kUnprivilegedUser, kUnprivilegedGroup) == 0);
-        QVERIFY(chown((temp_ + "sub").c_str(), kUnprivilegedUser, kUnprivilegedGroup) == 0);
-        if (RunInChild([&] { return BecomeUnprivilegedUser() && access(temp_.c_str(), X_OK) == 0 ? 0 : 1; }) != 0)
+        QVERIFY(chmod(QFile::encodeName(Fixture->path()).constData(), 0711) == 0);
+        QVERIFY(chmod(Temp.c_str(), 0755) == 0 && chmod((Temp + "sub").c_str(), 0755) == 0);
+        QVERIFY(chown(Temp.c_str(), UnprivilegedUser, UnprivilegedGroup) == 0);
+        QVERIFY(chown((Temp + "sub").c_str(), UnprivilegedUser, UnprivilegedGroup) == 0);
+        if (RunInChild([&] { return BecomeUnprivilegedUser() && access(Temp.c_str(), X_OK) == 0 ? 0 : 1; }) != 0)
             QSKIP("an unprivileged account cannot be played here, or cannot reach the fixture");
     }
 
     std::string UserFile(const std::string& path) {
         MakeFile(path);
-        if (chown(path.c_str(), kUnprivilegedUser, kUnprivilegedGroup) != 0) qFatal("cannot chown %s", path.c_str());
+        if (chown(path.c_str(), UnprivilegedUser, UnprivilegedGroup) != 0) qFatal("cannot chown %s", path.c_str());
         return path;
     }
 
     void init() {
-        fixture_ = std::make_unique<QTemporaryDir>();
-        QVERIFY(fixture_->isValid());
-        temp_ = QFile::encodeName(fixture_->path()).toStdString() + "/temp/";
-        outside_ = QFile::encodeName(fixture_->path()).toStdString() + "/outside/";
-        QVERIFY(mkdir(temp_.c_str(), 0700) == 0 && mkdir(outside_.c_str(), 0700) == 0);
-        QVERIFY(mkdir((temp_ + "sub").c_str(), 0700) == 0);
+        Fixture = std::make_unique<QTemporaryDir>();
+        QVERIFY(Fixture->isValid());
+        Temp = QFile::encodeName(Fixture->path()).toStdString() + "/temp/";
+        Outside = QFile::encodeName(Fixture->path()).toStdString() + "/outside/";
+        QVERIFY(mkdir(Temp.c_str(), 0700) == 0 && mkdir(Outside.c_str(), 0700) == 0);
+        QVERIFY(mkdir((Temp + "sub").c_str(), 0700) == 0);
     }
 
     void heldFileStaysUntilItsHolderEnds_data() {
@@ -119,17 +119,17 @@ private slots:
     }
     void heldFileStaysUntilItsHolderEnds() {
         QFETCH(Hold, hold);
-        const std::string listed = temp_ + "sub/held";
-        const std::string neighbour = MakeFile(temp_ + "sub/neighbour");
+        const std::string listed = Temp + "sub/held";
+        const std::string neighbour = MakeFile(Temp + "sub/neighbour");
         std::string opened = listed;
         if (hold == Hold::OpenUnderAnotherName) {
-            opened = MakeFile(outside_ + "original");
+            opened = MakeFile(Outside + "original");
             QVERIFY(link(opened.c_str(), listed.c_str()) == 0);
         } else {
             MakeFile(listed);
         }
         if (hold == Hold::OpenThroughLink) {
-            opened = outside_ + "link";
+            opened = Outside + "link";
             QVERIFY(symlink(listed.c_str(), opened.c_str()) == 0);
         }
         HoldingChild child;
@@ -148,7 +148,7 @@ private slots:
         QVERIFY(lstat(listed.c_str(), &status) == 0);
         QVERIFY(platform::InUseSnapshot::Take().Contains(status));
         {
-            platform::FileDeleter deleter(temp_);
+            platform::FileDeleter deleter(Temp);
             QVERIFY(deleter.FileExists(listed));
             QVERIFY(!deleter.DeleteFile(listed));
             QVERIFY(!deleter.DeleteListedFile(listed));
@@ -158,7 +158,7 @@ private slots:
             QVERIFY(!Exists(neighbour));
         }
         child.Stop();
-        platform::FileDeleter nextClearing(temp_);
+        platform::FileDeleter nextClearing(Temp);
         QVERIFY(nextClearing.DeleteListedFile(listed));
         QVERIFY(!Exists(listed));
     }
@@ -173,15 +173,15 @@ private slots:
     void listeningSocketStaysWhileItsProgramRuns() {
         QFETCH(QByteArray, name);
         QFETCH(bool, relative);
-        const std::string listed = temp_ + "sub/" + name.toStdString();
-        const std::string bound = temp_ + "sub/bound";
+        const std::string listed = Temp + "sub/" + name.toStdString();
+        const std::string bound = Temp + "sub/bound";
         HoldingChild listener;
         QVERIFY(listener.Start([&] {
-            return ListenAt(temp_ + "sub/", name.toStdString(), true, relative)
-                   && ListenAt(temp_ + "sub/", "bound", false);
+            return ListenAt(Temp + "sub/", name.toStdString(), true, relative)
+                   && ListenAt(Temp + "sub/", "bound", false);
         }));
         {
-            platform::FileDeleter deleter(temp_);
+            platform::FileDeleter deleter(Temp);
             QVERIFY(deleter.FileExists(listed));
             QVERIFY(!deleter.DeleteListedFile(listed));
             QVERIFY(Exists(listed));
@@ -191,7 +191,7 @@ private slots:
         }
         listener.Stop();
         QVERIFY(Exists(listed));  // the socket file outlives its program
-        platform::FileDeleter nextClearing(temp_);
+        platform::FileDeleter nextClearing(Temp);
         QVERIFY(nextClearing.FileExists(listed));
         QVERIFY(nextClearing.DeleteListedFile(listed));
         QVERIFY(!Exists(listed));
@@ -212,8 +212,8 @@ private slots:
         QFETCH(Unseen, holder);
         QFETCH(ProcView, view);
         GiveTemporaryDirectoryToUser();
-        const std::string held = UserFile(temp_ + "sub/held");
-        const std::string neighbour = UserFile(temp_ + "sub/neighbour");
+        const std::string held = UserFile(Temp + "sub/held");
+        const std::string neighbour = UserFile(Temp + "sub/neighbour");
         if (platform::WriteLease(AT_FDCWD, held.c_str()).Result() != platform::WriteLease::State::Granted)
             QSKIP("the fixture's file system grants no leases here (fs.leases-enable, overlayfs or FUSE)");
         HoldingChild child;
@@ -232,7 +232,7 @@ private slots:
             struct stat status {};
             if (lstat(held.c_str(), &status) != 0 || platform::InUseSnapshot::Take().Contains(status))
                 return 1;  // the snapshot must not see the holder, or this would prove nothing
-            platform::FileDeleter deleter(temp_);
+            platform::FileDeleter deleter(Temp);
             return int(deleter.DeleteListedFile(held)) << 1 | int(!deleter.DeleteListedFile(neighbour)) << 2
                    | int(deleter.Undecided() != 0) << 3;
         });
@@ -256,7 +256,7 @@ private slots:
         QFETCH(int, heldMs);
         QFETCH(bool, deleted);
         GiveTemporaryDirectoryToUser();
-        const std::string file = UserFile(temp_ + "sub/leased");
+        const std::string file = UserFile(Temp + "sub/leased");
         HoldingChild otherClearing;  // root's, so that the user's /proc shows nothing of it
         const bool leased = otherClearing.Start([&] {
             // Held until the child ends, as a clearing holds it until it is done with the file.
@@ -271,7 +271,7 @@ private slots:
             });
         const int code = RunInChild([&] {
             if (!BecomeUnprivilegedUser()) return 100;
-            return platform::FileDeleter(temp_).DeleteListedFile(file) ? 1 : 0;
+            return platform::FileDeleter(Temp).DeleteListedFile(file) ? 1 : 0;
         });
         if (givingUp.joinable()) givingUp.join();
         if (code == 100) QSKIP("an unprivileged account cannot be played here");
@@ -294,23 +294,23 @@ private slots:
         QFETCH(ProcView, view);
         QFETCH(bool, removed);
         GiveTemporaryDirectoryToUser();
-        const std::string rootsFile = MakeFile(temp_ + "sub/roots");
+        const std::string rootsFile = MakeFile(Temp + "sub/roots");
         const HeldOpenFile rootsHolder(rootsFile);  // a root process the user's /proc never shows
         QVERIFY(rootsHolder.Holding());
-        QVERIFY(mkdir((temp_ + "empty").c_str(), 0755) == 0);
-        QVERIFY(chown((temp_ + "empty").c_str(), kUnprivilegedUser, kUnprivilegedGroup) == 0);
+        QVERIFY(mkdir((Temp + "empty").c_str(), 0755) == 0);
+        QVERIFY(chown((Temp + "empty").c_str(), UnprivilegedUser, UnprivilegedGroup) == 0);
         const int code = RunInChild([&] {
             if (!SetProcView(view)) return 100;
             if (!BecomeUnprivilegedUser()) return 101;
-            platform::FileDeleter deleter(temp_);
+            platform::FileDeleter deleter(Temp);
             const bool file = deleter.DeleteListedFile(rootsFile);
-            const bool directory = deleter.RemoveDirectory(temp_ + "empty");
+            const bool directory = deleter.RemoveDirectory(Temp + "empty");
             return int(file) | int(directory != removed) << 1 | int(deleter.Undecided() != (removed ? 1u : 2u)) << 2;
         });
         if (code == 100) QSKIP("no private mount namespace with another /proc here");
         QCOMPARE(code, 0);
         QVERIFY(Exists(rootsFile));
-        QCOMPARE(Exists(temp_ + "empty"), !removed);
+        QCOMPARE(Exists(Temp + "empty"), !removed);
     }
 
     // A read of /proc that fails for want of descriptors is no empty answer:
@@ -324,12 +324,12 @@ private slots:
     }
     void anIncompleteViewOfProcDecidesNothing() {
         QFETCH(bool, starved);
-        const std::string lockFile = MakeFile(temp_ + "sub/dead.pid", "999999999\n");
-        QVERIFY(mkdir((temp_ + "empty").c_str(), 0755) == 0);
+        const std::string lockFile = MakeFile(Temp + "sub/dead.pid", "999999999\n");
+        QVERIFY(mkdir((Temp + "empty").c_str(), 0755) == 0);
         const int code = RunInChild([&] {
-            platform::FileDeleter deleter(temp_);
+            platform::FileDeleter deleter(Temp);
             if (starved && !LeaveOneDescriptor()) return 100;
-            const bool directory = deleter.RemoveDirectory(temp_ + "empty");
+            const bool directory = deleter.RemoveDirectory(Temp + "empty");
             const bool file = deleter.DeleteListedFile(lockFile);
             return int(directory == starved) | int(file == starved) << 1
                    | int(deleter.Undecided() != (starved ? 2u : 0u)) << 2;
@@ -337,7 +337,7 @@ private slots:
         QVERIFY(code != 100);
         QCOMPARE(code, 0);
         QCOMPARE(Exists(lockFile), starved);
-        QCOMPARE(Exists(temp_ + "empty"), starved);
+        QCOMPARE(Exists(Temp + "empty"), starved);
     }
 
     void snapshotSaysWhetherItIsComplete() {
@@ -354,27 +354,27 @@ private slots:
     // connect reaches the listener wherever it runs. A socket nobody is bound
     // to any more refuses the connect and goes.
     void socketListeningInAnotherNetworkNamespaceStays() {
-        const std::string listening = temp_ + "sub/foreign";
-        const std::string stale = temp_ + "sub/stale";
+        const std::string listening = Temp + "sub/foreign";
+        const std::string stale = Temp + "sub/stale";
         HoldingChild listener;
         if (!listener.Start([&] { return unshare(CLONE_NEWNET) == 0; }))
             QSKIP("no network namespace of its own here (unshare -n)");
         listener.Stop();
         QVERIFY(listener.Start([&] {
-            if (unshare(CLONE_NEWNET) != 0 || !ListenAt(temp_ + "sub/", "foreign", true)) return false;
+            if (unshare(CLONE_NEWNET) != 0 || !ListenAt(Temp + "sub/", "foreign", true)) return false;
             // Its socket closed at once; bound by a relative name, as the full path may not fit an address.
             const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
             sockaddr_un address{};
             address.sun_family = AF_UNIX;
             std::string("stale").copy(address.sun_path, 5);
-            if (chdir((temp_ + "sub").c_str()) != 0) return false;
+            if (chdir((Temp + "sub").c_str()) != 0) return false;
             return fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && close(fd) == 0;
         }));
         struct stat status {};
         QVERIFY(lstat(listening.c_str(), &status) == 0);
         QVERIFY2(!platform::InUseSnapshot::Take().Contains(status), "the diagnostics must not see the listener");
 
-        platform::FileDeleter deleter(temp_);
+        platform::FileDeleter deleter(Temp);
         QCOMPARE(deleter.DeleteListedFiles(std::vector<std::string>{listening, stale}),
                  (std::vector<bool>{false, true}));
         QVERIFY(Exists(listening));
@@ -394,7 +394,7 @@ private slots:
     void directoryInUseStays() {
         QFETCH(DirectoryUse, use);
         QFETCH(bool, kept);
-        const std::string directory = temp_ + "sub/used";
+        const std::string directory = Temp + "sub/used";
         QVERIFY(mkdir(directory.c_str(), 0700) == 0);
         HoldingChild child;
         int ownFd = -1;
@@ -412,15 +412,15 @@ private slots:
             QSKIP("chroot needs CAP_SYS_CHROOT");
         }
         {
-            platform::FileDeleter deleter(temp_);
-            QCOMPARE(deleter.RemoveDirectories(std::vector<std::string>{temp_ + "sub", directory}),
+            platform::FileDeleter deleter(Temp);
+            QCOMPARE(deleter.RemoveDirectories(std::vector<std::string>{Temp + "sub", directory}),
                      (std::vector<bool>{!kept, !kept}));
             QCOMPARE(Exists(directory), kept);
         }
         if (ownFd >= 0) close(ownFd);
         child.Stop();
         if (kept) {
-            platform::FileDeleter nextClearing(temp_);
+            platform::FileDeleter nextClearing(Temp);
             QVERIFY(nextClearing.RemoveDirectory(directory));
         }
     }
@@ -437,12 +437,12 @@ private slots:
         QFETCH(QByteArray, name);
         QFETCH(int, mode);
         QFETCH(int, device);
-        const std::string listed = temp_ + "sub/" + name.toStdString();
+        const std::string listed = Temp + "sub/" + name.toStdString();
         if (mknod(listed.c_str(), mode_t(mode), dev_t(device)) != 0) {
             QVERIFY2(S_ISCHR(mode), "a FIFO can be made anywhere");
             QSKIP("device nodes cannot be made here (needs CAP_MKNOD)");
         }
-        platform::FileDeleter deleter(temp_);
+        platform::FileDeleter deleter(Temp);
         QVERIFY(deleter.FileExists(listed));
         QVERIFY(!deleter.DeleteFile(listed));
         QVERIFY(!deleter.DeleteListedFile(listed));
@@ -453,11 +453,11 @@ private slots:
     // What a walker of this process holds open is directories, which never
     // make the files in them count as in use.
     void ownOpenDirectoriesHoldNothing() {
-        const std::string listed = MakeFile(temp_ + "sub/file");
-        const int temp = open(temp_.c_str(), O_RDONLY | O_DIRECTORY);
-        const int sub = open((temp_ + "sub").c_str(), O_RDONLY | O_DIRECTORY);
+        const std::string listed = MakeFile(Temp + "sub/file");
+        const int temp = open(Temp.c_str(), O_RDONLY | O_DIRECTORY);
+        const int sub = open((Temp + "sub").c_str(), O_RDONLY | O_DIRECTORY);
         QVERIFY(temp >= 0 && sub >= 0);
-        platform::FileDeleter deleter(temp_);
+        platform::FileDeleter deleter(Temp);
         QVERIFY(deleter.DeleteListedFile(listed));
         QVERIFY(!Exists(listed));
         close(sub);

@@ -22,15 +22,15 @@ pid_t DeadProcess() {
 }
 
 // The inode of the system's own PID namespace, which the kernel numbers alike everywhere.
-constexpr ino_t kInitialPidNamespace = 4026531836;
-constexpr int kNoNamespace = 77;
+constexpr ino_t InitialPidNamespace = 4026531836;
+constexpr int NoNamespace = 77;
 
 // Run as pid 1 of a PID namespace of its own, with a /proc of that namespace:
 // the listed pid file names a process outside it, which cannot be seen here.
 int ClearInOwnPidNamespace(const FixtureTree& tree) {
     if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
         || mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) != 0)
-        return kNoNamespace;
+        return NoNamespace;
     if (getpid() != 1) return 2;
     if (!platform::InOwnPidNamespace()) return 3;
     platform::FileDeleter deleter(tree.Path("tmp/"));
@@ -123,19 +123,19 @@ private slots:
     // test's process stays, a free file beside it goes.
     void aPidFileOfAProcessOutsideOurPidNamespaceStays() {
         struct stat ns {};
-        if (stat("/proc/self/ns/pid", &ns) == 0 && ns.st_ino == kInitialPidNamespace)
+        if (stat("/proc/self/ns/pid", &ns) == 0 && ns.st_ino == InitialPidNamespace)
             QVERIFY(!platform::InOwnPidNamespace());
         const FixtureTree tree;
         tree.File("tmp/daemon.pid", std::to_string(getpid()) + "\n");
         tree.File("tmp/neighbour", "x");
         const int code = RunInChild([&] {
-            if (unshare(CLONE_NEWPID | CLONE_NEWNS) != 0) return kNoNamespace;
+            if (unshare(CLONE_NEWPID | CLONE_NEWNS) != 0) return NoNamespace;
             const pid_t first = fork();  // the namespace's pid 1
             if (first == 0) _exit(ClearInOwnPidNamespace(tree));
             int status = 0;
             return first > 0 && waitpid(first, &status, 0) == first && WIFEXITED(status) ? WEXITSTATUS(status) : 6;
         });
-        if (code == kNoNamespace) QSKIP("no PID namespace of its own, or no /proc for it, here");
+        if (code == NoNamespace) QSKIP("no PID namespace of its own, or no /proc for it, here");
         QCOMPARE(code, 0);
         QVERIFY(Exists(tree.Path("tmp/daemon.pid")));
     }

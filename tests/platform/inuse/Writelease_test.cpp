@@ -18,21 +18,21 @@ class WriteleaseTest : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<FixtureTree> tree_;
-    int directory_ = -1;
+    std::unique_ptr<FixtureTree> Files;
+    int DirectoryDescriptor = -1;
 
 private slots:
     void init() {
-        tree_ = std::make_unique<FixtureTree>();
-        tree_->File("free", "free");
-        directory_ = open(tree_->Root().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        QVERIFY(directory_ >= 0);
-        if (platform::WriteLease(directory_, "free").Result() == State::Unavailable)
+        Files = std::make_unique<FixtureTree>();
+        Files->File("free", "free");
+        DirectoryDescriptor = open(Files->Root().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        QVERIFY(DirectoryDescriptor >= 0);
+        if (platform::WriteLease(DirectoryDescriptor, "free").Result() == State::Unavailable)
             QSKIP("the fixture's file system grants no leases here (fs.leases-enable, overlayfs or FUSE)");
     }
     void cleanup() {
-        close(directory_);
-        tree_.reset();
+        close(DirectoryDescriptor);
+        Files.reset();
     }
 
     void result_data() {
@@ -51,10 +51,10 @@ private slots:
         QFETCH(bool, held);
         QFETCH(bool, mapped);
         QFETCH(State, state);
-        tree_->Symlink("link", tree_->Path("free"));
-        HeldOpenFile holder(tree_->Path("free"), mapped);
+        Files->Symlink("link", Files->Path("free"));
+        HeldOpenFile holder(Files->Path("free"), mapped);
         if (!held) holder.Release();
-        const platform::WriteLease lease(directory_, name.constData());
+        const platform::WriteLease lease(DirectoryDescriptor, name.constData());
         QCOMPARE(lease.Result(), state);
         QCOMPARE(lease.StillExclusive(), state == State::Granted);
         QCOMPARE(lease.Fd() >= 0, state == State::Granted || state == State::InUse);
@@ -63,10 +63,10 @@ private slots:
     // Only its owner (or CAP_LEASE) may ask; anyone else gets no answer, not "free".
     void notTheOwnerCannotAsk() {
         if (geteuid() != 0) QSKIP("needs root, to play an unprivileged user");
-        QVERIFY(chmod(tree_->Root().c_str(), 0755) == 0);
+        QVERIFY(chmod(Files->Root().c_str(), 0755) == 0);
         const int code = RunInChild([&] {
             if (!BecomeUnprivilegedUser()) return 100;
-            return platform::WriteLease(directory_, "free").Result() == State::Unavailable ? 0 : 1;
+            return platform::WriteLease(DirectoryDescriptor, "free").Result() == State::Unavailable ? 0 : 1;
         });
         if (code == 100) QSKIP("an unprivileged account cannot be played here");
         QCOMPARE(code, 0);
@@ -75,10 +75,10 @@ private slots:
     // A file under another program's lease answers at once, without waiting for it.
     void anotherProgramsLeaseIsTold() {
         HoldingChild holder;
-        const std::string path = tree_->Path("free");
+        const std::string path = Files->Path("free");
         QVERIFY(holder.Start(
             [&] { return (new platform::WriteLease(AT_FDCWD, path.c_str()))->Result() == State::Granted; }));
-        const platform::WriteLease lease(directory_, "free");
+        const platform::WriteLease lease(DirectoryDescriptor, "free");
         QCOMPARE(lease.Result(), State::Leased);
         QVERIFY(!lease.StillExclusive());
     }
@@ -86,9 +86,9 @@ private slots:
     // Another program opening the file breaks the lease: the kernel signals
     // this process, which goes on, and the file no longer counts as free.
     void leaseBreakEndsNothing() {
-        const platform::WriteLease lease(directory_, "free");
+        const platform::WriteLease lease(DirectoryDescriptor, "free");
         QCOMPARE(lease.Result(), State::Granted);
-        const std::string path = tree_->Path("free");
+        const std::string path = Files->Path("free");
         const int code = RunInChild([&] {
             const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK);
             return fd < 0 && errno == EWOULDBLOCK ? 0 : 1;

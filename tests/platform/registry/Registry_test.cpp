@@ -14,7 +14,7 @@ namespace HiveFile = platform::HiveFile;
 
 namespace {
 
-const QString kPath = QStringLiteral("\\Software\\Vellimor");
+const QString SettingsKey = QStringLiteral("\\Software\\Vellimor");
 
 // The message of the accessor's exception, or an empty text when none.
 template <typename Call>
@@ -81,13 +81,13 @@ private slots:
         const HiveFixture fixture;
         TRegistry registry;
         QCOMPARE(registry.RootKey(), HKEY_CURRENT_USER);
-        QVERIFY(!registry.KeyExists(kPath));
-        QVERIFY(!registry.OpenKey(kPath, false));
+        QVERIFY(!registry.KeyExists(SettingsKey));
+        QVERIFY(!registry.OpenKey(SettingsKey, false));
         QVERIFY(!QFileInfo::exists(fixture.VellimorDirectory()));
-        QVERIFY(registry.OpenKey(kPath, true));
+        QVERIFY(registry.OpenKey(SettingsKey, true));
         QCOMPARE(fixture.HiveBytes(), EmptyProgramKey);
         QCOMPARE(Mode(fixture.HivePath()) & 0777, mode_t(0600));
-        QVERIFY(registry.KeyExists(kPath));
+        QVERIFY(registry.KeyExists(SettingsKey));
         QVERIFY(registry.KeyExists("\\software\\VELLIMOR\\"));
         QVERIFY(registry.KeyExists("\\Software"));
         QVERIFY(!registry.KeyExists("\\Software\\\\Vellimor"));
@@ -107,7 +107,7 @@ private slots:
     void writesEachKindWithTheTypeAndDataOfItsEncoding() {
         const HiveFixture fixture;
         TRegistry registry;
-        QVERIFY(registry.OpenKey(kPath, true));
+        QVERIFY(registry.OpenKey(SettingsKey, true));
         registry.WriteBool("AutoClear", true);
         registry.WriteBool("DisclaimerConfirmed", false);
         registry.WriteInteger("DeletedFiles", -2);
@@ -152,7 +152,7 @@ private slots:
         const HiveFixture fixture;
         fixture.WriteHive(WithValue(line));
         TRegistry registry;
-        QVERIFY(registry.OpenKey(kPath, false));
+        QVERIFY(registry.OpenKey(SettingsKey, false));
         QCOMPARE(registry.ValueExists("V"), !line.startsWith("\"W\""));
         qint32 value = 0;
         QCOMPARE(Raised([&] { value = registry.ReadInteger("V"); }), raised);
@@ -175,7 +175,7 @@ private slots:
         QFETCH(QString, text);
         const HiveFixture fixture;
         TRegistry registry;
-        QVERIFY(registry.OpenKey(kPath, true));
+        QVERIFY(registry.OpenKey(SettingsKey, true));
         QCOMPARE(Raised([&] { registry.WriteString(name, text); }),
                  QString("Konnte Daten für '%1' nicht setzen").arg(name));
         QCOMPARE(fixture.HiveBytes(), EmptyProgramKey);
@@ -184,8 +184,8 @@ private slots:
     void writeToAKeyDeletedSinceItWasOpenedRaises() {
         const HiveFixture fixture;
         TRegistry registry;
-        QVERIFY(registry.OpenKey(kPath, true));
-        QVERIFY(TRegistry().DeleteKey(kPath));
+        QVERIFY(registry.OpenKey(SettingsKey, true));
+        QVERIFY(TRegistry().DeleteKey(SettingsKey));
         QCOMPARE(Raised([&] { registry.WriteBool("AutoClear", true); }), "Konnte Daten für 'AutoClear' nicht setzen");
         QCOMPARE(fixture.HiveBytes(), QByteArray("REGEDIT4\n\n[HKEY_CURRENT_USER\\Software]\n"));
         QVERIFY(!registry.ValueExists("AutoClear"));
@@ -194,13 +194,13 @@ private slots:
     void deleteKeyTakesItsSubkeysAndReportsMissingKeys() {
         const HiveFixture fixture;
         TRegistry registry;
-        QVERIFY(registry.OpenKey(kPath + "\\Sub\\Deeper", true));
+        QVERIFY(registry.OpenKey(SettingsKey + "\\Sub\\Deeper", true));
         registry.WriteInteger("X", 1);
         QVERIFY(registry.OpenKey("\\Software\\Other", true));
-        QVERIFY(registry.DeleteKey(kPath));
+        QVERIFY(registry.DeleteKey(SettingsKey));
         QCOMPARE(fixture.HiveBytes(),
                  QByteArray("REGEDIT4\n\n[HKEY_CURRENT_USER\\Software]\n\n[HKEY_CURRENT_USER\\Software\\Other]\n"));
-        QVERIFY(!registry.DeleteKey(kPath));
+        QVERIFY(!registry.DeleteKey(SettingsKey));
         QVERIFY(!registry.DeleteKey("\\"));
     }
 
@@ -211,7 +211,7 @@ private slots:
         fixture.WriteHive(WithValue("\"DeletedFiles\"=dword:00000001"));
         QVERIFY(QDir().mkpath(fixture.HivePath() + ".tmp/inside"));
         TRegistry registry;
-        QVERIFY(registry.OpenKey(kPath, true));
+        QVERIFY(registry.OpenKey(SettingsKey, true));
         QCOMPARE(Raised([&] { registry.WriteInteger("DeletedFiles", 2); }),
                  "Konnte Daten für 'DeletedFiles' nicht setzen");
         QCOMPARE(fixture.HiveBytes(), WithValue("\"DeletedFiles\"=dword:00000001"));
@@ -226,7 +226,7 @@ private slots:
         leftover.write("REGEDIT4\n\nhalf a hi");
         leftover.close();
         TRegistry registry;
-        QVERIFY(registry.OpenKey(kPath, true));
+        QVERIFY(registry.OpenKey(SettingsKey, true));
         registry.WriteBool("AutoClear", true);
         QCOMPARE(fixture.HiveBytes(), WithValue("\"AutoClear\"=dword:00000001"));
         QVERIFY(!leftover.exists());
@@ -237,7 +237,7 @@ private slots:
         fixture.WriteHive(EmptyProgramKey);
         QVERIFY(chmod(QFile::encodeName(fixture.HivePath()).constData(), 0640) == 0);
         TRegistry registry;
-        QVERIFY(registry.OpenKey(kPath, true));
+        QVERIFY(registry.OpenKey(SettingsKey, true));
         registry.WriteBool("AutoClear", true);
         QCOMPARE(Mode(fixture.HivePath()) & 07777, mode_t(0640));
     }
@@ -250,12 +250,12 @@ private slots:
         QVERIFY(QDir().mkpath(fixture.VellimorDirectory()));
         QVERIFY(QFile::link(target, fixture.HivePath()));
         TRegistry registry;
-        QVERIFY(!registry.OpenKey(kPath, true));  // a broken link is not a missing hive
+        QVERIFY(!registry.OpenKey(SettingsKey, true));  // a broken link is not a missing hive
         QFile file(target);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(EmptyProgramKey);
         file.close();
-        QVERIFY(registry.OpenKey(kPath, true));
+        QVERIFY(registry.OpenKey(SettingsKey, true));
         registry.WriteInteger("DeletedFiles", 7);
         QVERIFY(S_ISLNK(Mode(fixture.HivePath())));
         QCOMPARE(fixture.HiveBytes(), WithValue("\"DeletedFiles\"=dword:00000007"));
@@ -268,7 +268,7 @@ private slots:
         edited.replace("\n", "\r\n").chop(2);
         fixture.WriteHive(edited);
         TRegistry registry;
-        QVERIFY(registry.OpenKey(kPath, false));
+        QVERIFY(registry.OpenKey(SettingsKey, false));
         QVERIFY(registry.ReadBool("AutoClear"));
         QCOMPARE(fixture.HiveBytes(), edited);
         registry.WriteInteger("DeletedFiles", 1);

@@ -16,7 +16,7 @@ using platform::ShowMessage;
 
 namespace {
 
-const QString kText = QStringLiteral("[ERW002] Ungültiger Datentyp für 'AutoClear'");
+const QString MessageText = QStringLiteral("[ERW002] Ungültiger Datentyp für 'AutoClear'");
 
 void Say(const QString& line) {
     std::cout << line.toStdString() << std::endl;
@@ -40,7 +40,7 @@ int BoxChild(int argc, char* argv[]) {
         box->button(QMessageBox::Ok)->click();
     });
     finder.start(10);
-    ShowMessage(kText);
+    ShowMessage(MessageText);
     Say("returned");
     return 0;
 }
@@ -59,8 +59,8 @@ private slots:
         QCOMPARE(QGuiApplication::platformName(), QStringLiteral("offscreen"));
         InstallMessageBoxSink();
         StandardErrorCapture capture;
-        ShowMessage(kText);
-        QCOMPARE(capture.Text(), kText.toUtf8() + '\n');
+        ShowMessage(MessageText);
+        QCOMPARE(capture.Text(), MessageText.toUtf8() + '\n');
         for (QWidget* widget : QApplication::topLevelWidgets()) QVERIFY(!qobject_cast<QMessageBox*>(widget));
     }
 
@@ -74,7 +74,7 @@ private slots:
         const QByteArray errors = child.readAllStandardError();
         if (child.exitCode() != 0) QSKIP(qPrintable("no platform that shows windows: " + errors));
         QCOMPARE(QString::fromUtf8(child.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts),
-                 QStringList({"text " + kText, "buttons 1", "ok 1", "platform minimal", "returned"}));
+                 QStringList({"text " + MessageText, "buttons 1", "ok 1", "platform minimal", "returned"}));
         QVERIFY(!errors.contains("ERW002"));  // shown in the box, not written out
     }
 };

@@ -25,22 +25,22 @@ class TempdirectoryguardTest : public QObject {
     Q_OBJECT
 
 private:
-    QTemporaryDir fixture_;
-    QByteArray savedHome_;
+    QTemporaryDir Fixture;
+    QByteArray SavedHome;
 
-    QString At(const QString& relative) const { return fixture_.path() + '/' + relative; }
+    QString At(const QString& relative) const { return Fixture.path() + '/' + relative; }
 
 private slots:
     void initTestCase() {
-        QVERIFY(fixture_.isValid());
+        QVERIFY(Fixture.isValid());
         QVERIFY(QDir().mkpath(At("home/user/documents")));
         QVERIFY(QDir().mkpath(At("other")));
         QVERIFY(QFile::link(At("home/user"), At("link-to-home")));
         QVERIFY(QFile::link(At("home"), At("link-to-parent")));
-        savedHome_ = qgetenv("HOME");
+        SavedHome = qgetenv("HOME");
         qputenv("HOME", QFile::encodeName(At("home/user")));
     }
-    void cleanupTestCase() { qputenv("HOME", savedHome_); }
+    void cleanupTestCase() { qputenv("HOME", SavedHome); }
 
     void refusal_data() {
         QTest::addColumn<QString>("directory");
