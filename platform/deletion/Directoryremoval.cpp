@@ -77,10 +77,11 @@ std::vector<bool> FileDeleter::RemoveDirectories(const std::vector<std::string_v
         }
     };
     RemovalSchedule schedule(paths);
-    if (!schedule.Usable() || ThreadsFor(paths.size()) == 1) {
+    const std::size_t threads = ThreadsFor(paths.size());
+    if (!schedule.Usable() || threads == 1) {
         for (std::size_t i = paths.size(); i-- > 0;) tryOne(Chain, i);
     } else {
-        RunOnThreads(ThreadsFor(paths.size()), [&](DirectoryChain& chain) {
+        RunWithChains(threads, [&](DirectoryChain& chain) {
             for (std::size_t i = schedule.Next(None); i != None; i = schedule.Next(i)) tryOne(chain, i);
         });
     }

@@ -1,5 +1,6 @@
 #include "platform/deletion/Filedeleter.h"
 #include "platform/Descriptor.h"
+#include "platform/Threadfanout.h"
 
 #include "platform/walk/Entrylookup.h"
 #include "platform/inuse/Inusecheck.h"
@@ -11,7 +12,6 @@
 #include <linux/fs.h>
 #include <mutex>
 #include <sys/ioctl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,9 +23,8 @@ using Placement = DirectoryChain::Placement;
 
 // Directory descriptors each chain may hold: a few, fewer under a low limit.
 std::size_t ChainDescriptors() {
-    rlimit limit{};
-    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 16;
-    return std::clamp<std::size_t>(limit.rlim_cur / 4, 2, 16);
+    const std::optional<std::size_t> limit = DescriptorLimit();
+    return limit ? std::clamp<std::size_t>(*limit / 4, 2, 16) : 16;
 }
 
 // The stand-in for clearing a read-only attribute, for one more attempt: only

@@ -136,7 +136,7 @@ private:
     void NoteHolder(std::int32_t pid);
     std::size_t ThreadsFor(std::size_t tasks) const;
     // Runs `work` on `threads` threads at once (this one included), each with a chain of its own.
-    void RunOnThreads(std::size_t threads, const std::function<void(DirectoryChain&)>& work);
+    void RunWithChains(std::size_t threads, const std::function<void(DirectoryChain&)>& work);
 
     std::unique_ptr<TempDirectoryScope> OwnScope;
     const TempDirectoryScope* Scope;

@@ -1,11 +1,9 @@
 #include "platform/deletion/Filedeleter.h"
-#include "platform/Threadpriority.h"
+
+#include "platform/Threadfanout.h"
 
 #include <algorithm>
 #include <atomic>
-#include <sys/resource.h>
-#include <system_error>
-#include <thread>
 
 namespace platform {
 
@@ -56,7 +54,7 @@ std::vector<FileOutcome> FileDeleter::ClearListedFiles(const std::vector<std::st
     std::atomic<std::size_t> next{0};
     // Deleting one path never changes whether another can be deleted, so the
     // chunks may run in any order and the results are those of the list order.
-    RunOnThreads(ThreadsFor(chunks), [&](DirectoryChain& chain) {
+    RunWithChains(ThreadsFor(chunks), [&](DirectoryChain& chain) {
         for (std::size_t c; (c = next++) < chunks;)
             for (std::size_t i = starts[c]; i < starts[c + 1]; ++i) {
                 if (Control && Control->Cancelled) return;  // the rest stay, as kept
@@ -76,28 +74,17 @@ std::vector<bool> FileDeleter::DeleteListedFiles(const std::vector<std::string>&
     return DeleteListedFiles(std::vector<std::string_view>(paths.begin(), paths.end()));
 }
 
+// Each thread holds its chain and a moment's descriptor for the entry it deletes.
 std::size_t FileDeleter::ThreadsFor(std::size_t tasks) const {
-    rlimit limit{};
-    std::size_t threads = MaxThreads;
-    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
-        threads = limit.rlim_cur / 2 / (DescriptorsPerChain + 1);  // half the limit for the rest of the program
-    return std::clamp<std::size_t>(std::min(threads, tasks), 1, MaxThreads);
+    return AffordableThreads(std::min(tasks, MaxThreads), DescriptorsPerChain + 1);
 }
 
-void FileDeleter::RunOnThreads(std::size_t threads, const std::function<void(DirectoryChain&)>& work) {
-    std::vector<std::thread> helpers;
-    try {
-        for (std::size_t t = 1; t < threads; ++t)
-            helpers.emplace_back([&] {
-                LowerThreadPriority();  // below the window and the thread that records the clearing
-                DirectoryChain chain(RootFd, DescriptorsPerChain);
-                work(chain);
-            });
-    } catch (const std::system_error&) {
-        // Fewer helpers: the others and this thread share the work.
-    }
-    work(Chain);
-    for (std::thread& helper : helpers) helper.join();
+void FileDeleter::RunWithChains(std::size_t threads, const std::function<void(DirectoryChain&)>& work) {
+    RunOnThreads(threads, [&](std::size_t thread) {
+        if (thread == 0) return work(Chain);
+        DirectoryChain chain(RootFd, DescriptorsPerChain);
+        work(chain);
+    });
 }
 
 }  // namespace platform

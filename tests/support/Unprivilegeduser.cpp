@@ -1,7 +1,11 @@
 #include "support/Unprivilegeduser.h"
 
 #include <grp.h>
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <system_error>
+#include <thread>
 
 bool BecomeUser(uid_t user, gid_t group) {
     // The groups go first: once the user has changed, they can no longer be dropped.
@@ -10,4 +14,15 @@ bool BecomeUser(uid_t user, gid_t group) {
 
 bool BecomeUnprivilegedUser() {
     return BecomeUser(UnprivilegedUser, UnprivilegedGroup);
+}
+
+int BecomeUnprivilegedWithoutThreads() {
+    if (!BecomeUnprivilegedUser()) return kCannotDropPrivileges;
+    const rlimit limit{1, 1};
+    if (setrlimit(RLIMIT_NPROC, &limit) != 0) return 2;
+    try {
+        std::thread([] {}).join();
+        return kThreadsStillStart;
+    } catch (const std::system_error&) {}
+    return 0;
 }

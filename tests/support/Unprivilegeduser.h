@@ -11,3 +11,11 @@ constexpr gid_t UnprivilegedGroup = 65534;
 bool BecomeUser(uid_t user, gid_t group);
 // Becomes the unprivileged account.
 bool BecomeUnprivilegedUser();
+
+// Exit codes of a forked child that could not set up its conditions.
+constexpr int kCannotDropPrivileges = 77;
+constexpr int kThreadsStillStart = 78;
+// In a forked child: becomes the unprivileged account, allowed no process
+// beyond the ones it has, so that no further thread starts (root ignores that
+// limit). 0 when done, else one of the codes above or 2.
+int BecomeUnprivilegedWithoutThreads();
