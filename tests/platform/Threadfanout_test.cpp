@@ -102,8 +102,8 @@ private slots:
                                && runs.Seen.begin()->second == std::this_thread::get_id();
             return alone ? 0 : 1;
         });
-        if (code == kCannotDropPrivileges) QSKIP("cannot drop privileges to an unprivileged user here");
-        if (code == kThreadsStillStart) QSKIP("threads still start under the lowered process limit here");
+        if (code == CannotDropPrivileges) QSKIP("cannot drop privileges to an unprivileged user here");
+        if (code == ThreadsStillStart) QSKIP("threads still start under the lowered process limit here");
         QCOMPARE(code, 0);
     }
 };

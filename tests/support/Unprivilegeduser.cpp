@@ -17,12 +17,12 @@ bool BecomeUnprivilegedUser() {
 }
 
 int BecomeUnprivilegedWithoutThreads() {
-    if (!BecomeUnprivilegedUser()) return kCannotDropPrivileges;
+    if (!BecomeUnprivilegedUser()) return CannotDropPrivileges;
     const rlimit limit{1, 1};
     if (setrlimit(RLIMIT_NPROC, &limit) != 0) return 2;
     try {
         std::thread([] {}).join();
-        return kThreadsStillStart;
+        return ThreadsStillStart;
     } catch (const std::system_error&) {}
     return 0;
 }

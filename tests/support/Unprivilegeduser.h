@@ -13,8 +13,8 @@ bool BecomeUser(uid_t user, gid_t group);
 bool BecomeUnprivilegedUser();
 
 // Exit codes of a forked child that could not set up its conditions.
-constexpr int kCannotDropPrivileges = 77;
-constexpr int kThreadsStillStart = 78;
+constexpr int CannotDropPrivileges = 77;
+constexpr int ThreadsStillStart = 78;
 // In a forked child: becomes the unprivileged account, allowed no process
 // beyond the ones it has, so that no further thread starts (root ignores that
 // limit). 0 when done, else one of the codes above or 2.

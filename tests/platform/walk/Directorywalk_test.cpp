@@ -105,8 +105,8 @@ private slots:
             if (const int unmet = BecomeUnprivilegedWithoutThreads()) return unmet;
             return Walk(t.Root(), {.Sizes = true}, 4) == serial ? 0 : 1;
         });
-        if (code == kCannotDropPrivileges) QSKIP("cannot drop privileges to an unprivileged user here");
-        if (code == kThreadsStillStart) QSKIP("threads still start under the lowered process limit here");
+        if (code == CannotDropPrivileges) QSKIP("cannot drop privileges to an unprivileged user here");
+        if (code == ThreadsStillStart) QSKIP("threads still start under the lowered process limit here");
         QCOMPARE(code, 0);
     }
 };
