@@ -9,8 +9,8 @@
 #include <cstdio>
 
 #include "Benchtree.h"
+#include "filesystem/Clearingengine.h"
 #include "filesystem/Tfunctions.h"
-#include "mainwindow/Clearingengine.h"
 #include "platform/deletion/Filedeleter.h"
 #include "mainwindow/Programidentity.h"
 #include "settings/Tregistrywrapper.h"

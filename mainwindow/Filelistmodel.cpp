@@ -3,9 +3,9 @@
 #include "platform/ui/Lineheight.h"
 #include <algorithm>
 
-#include "mainwindow/Filedescription.h"
+#include "localisation/Filedescription.h"
+#include "localisation/Keptwording.h"
 #include "mainwindow/Glyphs.h"
-#include "mainwindow/Keptwording.h"
 
 using platform::KeptReason;
 

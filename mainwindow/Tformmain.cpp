@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <QShowEvent>
 
+#include "filesystem/Clearingengine.h"
 #include "localisation/Programtexts.h"
 #include "localisation/Textcatalogue.h"
 #include "mainwindow/Filelistmodel.h"
@@ -19,7 +20,6 @@
 #include "platform/Threadpriority.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Returnkey.h"
-#include "mainwindow/Clearingengine.h"
 #include "platform/deletion/Filedeleter.h"
 #include "settings/Refusalreport.h"
 #include "ui_Tformmain.h"

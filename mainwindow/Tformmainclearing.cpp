@@ -3,11 +3,11 @@
 
 #include <algorithm>
 
+#include "filesystem/Clearingengine.h"
+#include "localisation/Keptwording.h"
 #include "localisation/Programtexts.h"
 #include "mainwindow/Filelistmodel.h"
-#include "mainwindow/Keptwording.h"
 #include "mainwindow/Tformmain.h"
-#include "mainwindow/Clearingengine.h"
 #include "platform/Showmessage.h"
 #include "platform/Standarderror.h"
 #include "platform/deletion/Filedeleter.h"

@@ -22,8 +22,8 @@
 #include <thread>
 #include <unistd.h>
 
+#include "filesystem/Clearingengine.h"
 #include "localisation/Programtexts.h"
-#include "mainwindow/Clearingengine.h"
 #include "support/Programsandbox.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "filesystem/Keptfiles.h"
 #include "filesystem/Pathlist.h"
-#include "mainwindow/Keptfiles.h"
 
 class TFunctions;
 class TRegistryWrapper;

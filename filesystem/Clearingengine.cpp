@@ -1,4 +1,4 @@
-#include "mainwindow/Clearingengine.h"
+#include "filesystem/Clearingengine.h"
 
 #include <QString>
 
