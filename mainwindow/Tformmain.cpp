@@ -60,7 +60,7 @@ TFormMain::TFormMain(QWidget* owner) : QWidget(owner), Form(std::make_unique<Ui:
     CountdownSeconds = 5;
     FunctionsWindows = std::make_unique<TFunctionsWindows>(this);
     Functions = std::make_unique<TFunctions>(this);
-    Clearing = std::make_unique<ClearingEngine>(*Functions);
+    Clearer = std::make_unique<ClearingEngine>(*Functions);
     RootDirectories = std::make_unique<std::vector<std::string>>();
     StatusTicks = 0;
     FileCount = 0;
@@ -71,7 +71,7 @@ TFormMain::TFormMain(QWidget* owner) : QWidget(owner), Form(std::make_unique<Ui:
 }
 
 TFormMain::~TFormMain() {
-    Clearing.reset();  // it uses the walkers freed below
+    Clearer.reset();  // it uses the walkers freed below
     Registry.reset();
     FunctionsWindows.reset();
     Functions.reset();
@@ -158,13 +158,13 @@ void TFormMain::RefreshFileList() {
         BeginPhase(Phase::Listing);
         for (const std::string& root : roots) {
             const std::size_t first = sizes.size();  // the files of every root are listed one after the other
-            Clearing->ListFiles(root, files, sizes);
+            Clearer->ListFiles(root, files, sizes);
             for (std::size_t j = first; j < sizes.size(); ++j)
                 megabytes += static_cast<double>(sizes[j]) * (1.0 / 1048576.0);
             count += static_cast<qint32>(sizes.size() - first);
         }
         // The files the last clearing kept come back with the identities it recorded.
-        kept = KeptRows(files, Clearing->Kept());
+        kept = KeptRows(files, Clearer->Kept());
     });
     TotalMegabytes = megabytes;
     FileCount = count;
@@ -257,7 +257,7 @@ void TFormMain::ShowProgress() {
     if (WorkPhase == Phase::DeletingFiles && !CloseRequested) {
         const int total = static_cast<int>(std::min<std::size_t>(std::max<std::size_t>(FilesToDelete, 1), INT_MAX));
         Progress->setRange(0, total);
-        Progress->setValue(static_cast<int>(std::min<std::size_t>(Clearing->Control().FilesDone, total)));
+        Progress->setValue(static_cast<int>(std::min<std::size_t>(Clearer->Control().FilesDone, total)));
     } else {
         Progress->setRange(0, 0);  // how much is left is not known
     }
@@ -275,7 +275,7 @@ QString TFormMain::ProgressText() const {
         case Phase::DeletingFiles: {
             // Numbers grouped as the user's regional settings group them.
             const QLocale locale = QLocale::system();
-            const std::size_t done = std::min<std::size_t>(Clearing->Control().FilesDone, FilesToDelete);
+            const std::size_t done = std::min<std::size_t>(Clearer->Control().FilesDone, FilesToDelete);
             return ProgramTexts::Lookup(QStringLiteral("Work|Deleting"), Language)
                 .arg(locale.toString(static_cast<qulonglong>(done)),
                      locale.toString(static_cast<qulonglong>(FilesToDelete)));
@@ -307,7 +307,7 @@ void TFormMain::BeginPhase(Phase phase) {
 }
 
 void TFormMain::StopWorkAndWait(int waitMs) {
-    Clearing->Control().Cancelled = true;
+    Clearer->Control().Cancelled = true;
     std::unique_lock lock(WorkerMutex);
     WorkerEnded.wait_for(lock, std::chrono::milliseconds(waitMs), [this] { return !WorkerRunning; });
 }
@@ -320,7 +320,7 @@ void TFormMain::closeEvent(QCloseEvent* event) {
     }
     event->ignore();
     CloseRequested = true;
-    Clearing->Control().Cancelled = true;
+    Clearer->Control().Cancelled = true;
     ShowProgress();
 }
 
@@ -330,7 +330,7 @@ bool TFormMain::eventFilter(QObject* watched, QEvent* event) {
     if (Busy() && event->type() == QEvent::Quit && watched == QCoreApplication::instance()) {
         EndRequested = true;
         CloseRequested = true;
-        Clearing->Control().Cancelled = true;
+        Clearer->Control().Cancelled = true;
         return false;
     }
     if (Busy() && watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == this) {
@@ -359,10 +359,10 @@ bool TFormMain::eventFilter(QObject* watched, QEvent* event) {
 // A directory that cannot be used lists nothing, and nothing below it is ever
 // cleared either. A refused one is worth a message, once a run.
 void TFormMain::OpenTempDirectory(const std::string& directory) {
-    Clearing->OpenDirectory(directory);
-    if (Clearing->State() == ClearingEngine::DirectoryState::Usable) return;
+    Clearer->OpenDirectory(directory);
+    if (Clearer->State() == ClearingEngine::DirectoryState::Usable) return;
     RootDirectories->clear();
-    if (Clearing->State() == ClearingEngine::DirectoryState::Refused && !TempDirectoryRefusalShown) {
+    if (Clearer->State() == ClearingEngine::DirectoryState::Refused && !TempDirectoryRefusalShown) {
         TempDirectoryRefusalShown = true;
         ShowMessage(TempDirectoryProblem());
     }
@@ -370,12 +370,12 @@ void TFormMain::OpenTempDirectory(const std::string& directory) {
 
 QString TFormMain::TempDirectoryProblem() const {
     using State = ClearingEngine::DirectoryState;
-    if (Clearing->State() == State::NotOpened || Clearing->State() == State::Usable) return QString();
-    const QString path = QFile::decodeName(QByteArray::fromStdString(Clearing->DirectoryPath()));
-    if (Clearing->State() == State::Refused)
+    if (Clearer->State() == State::NotOpened || Clearer->State() == State::Usable) return QString();
+    const QString path = QFile::decodeName(QByteArray::fromStdString(Clearer->DirectoryPath()));
+    if (Clearer->State() == State::Refused)
         return ProgramTexts::Lookup(QStringLiteral("TempDirectoryRefused"), Language).arg(path);
     return ProgramTexts::Lookup(QStringLiteral("TempDirectoryUnusable"), Language)
-        .arg(path, QString::fromLocal8Bit(std::strerror(Clearing->DirectoryError())));
+        .arg(path, QString::fromLocal8Bit(std::strerror(Clearer->DirectoryError())));
 }
 
 // Centred once, when it first shows; afterwards it stays where the user puts it.
@@ -388,6 +388,10 @@ void TFormMain::showEvent(QShowEvent* event) {
         frame.moveCenter(shown->availableGeometry().center());
         move(frame.topLeft());
     }
+}
+
+ClearingEngine& TFormMain::Engine() {
+    return *Clearer;
 }
 
 const PathList& TFormMain::ListedFiles() const {

@@ -48,6 +48,7 @@ public:
     void Timer1Timer();
 
     void ClearListedFiles();
+    // Each a clearing of its own: of one listed file, of the emptied directories.
     bool DeleteListedFile(std::string_view path);
     qint32 RemoveEmptyDirectories();
 
@@ -84,6 +85,8 @@ public:
 
     // Components, named as on the form.
     Ui::FormMain& Components() { return *Form; }
+    // What lists and clears for this window.
+    ClearingEngine& Engine();
     QTimer TimerStartup;
     QTimer TimerAutoStart;
     QTimer Timer1;
@@ -136,7 +139,7 @@ private:
     std::unique_ptr<Ui::FormMain> Form;
     FileListModel* Files;
     // Lists and clears; holds the temporary directory as the last listing opened it.
-    std::unique_ptr<ClearingEngine> Clearing;
+    std::unique_ptr<ClearingEngine> Clearer;
     bool TempDirectoryRefusalShown = false;
     bool SetupDialogAvailable = true;
     bool KeptReportedOnStandardError = false;

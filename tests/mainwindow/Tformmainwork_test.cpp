@@ -28,12 +28,13 @@
 
 namespace {
 
-// Slows each file's deletion while it lives.
+// Slows each file's deletion by the window while it lives.
 struct SlowDeletions {
-    explicit SlowDeletions(std::chrono::milliseconds each) {
-        ClearingEngine::SetBeforeEachFile([each] { std::this_thread::sleep_for(each); });
+    SlowDeletions(TFormMain& window, std::chrono::milliseconds each) : Window(window) {
+        Window.Engine().SetBeforeEachFile([each] { std::this_thread::sleep_for(each); });
     }
-    ~SlowDeletions() { ClearingEngine::SetBeforeEachFile({}); }
+    ~SlowDeletions() { Window.Engine().SetBeforeEachFile({}); }
+    TFormMain& Window;
 };
 
 // Holds each phase of the work up for a while, so that the progress bar shows it.
@@ -113,7 +114,7 @@ private slots:
         auto* progress = f.Window->findChild<QProgressBar*>();
         QVERIFY(progress);
         QVERIFY(!progress->isVisible());
-        const SlowDeletions slow(std::chrono::milliseconds(25));  // one directory, one thread: about 1.5 s
+        const SlowDeletions slow(*f.Window, std::chrono::milliseconds(25));  // one directory, one thread: about 1.5 s
         bool shown = false;
         int maximum = -1;
         int value = -1;
@@ -216,9 +217,9 @@ private slots:
         MakeTree(f.Temp, "", 2, 4);
         f.Window->RefreshFileList();
         std::atomic<int> workNice{-100};
-        ClearingEngine::SetBeforeEachFile([&] { workNice = getpriority(PRIO_PROCESS, gettid()); });
+        f.Window->Engine().SetBeforeEachFile([&] { workNice = getpriority(PRIO_PROCESS, gettid()); });
         f.Window->ClearListedFiles();
-        ClearingEngine::SetBeforeEachFile({});
+        f.Window->Engine().SetBeforeEachFile({});
         const int windowNice = getpriority(PRIO_PROCESS, gettid());
         QVERIFY2(workNice > windowNice || windowNice == 19,
                  qPrintable(QStringLiteral("work %1, window %2").arg(workNice.load()).arg(windowNice)));
@@ -239,7 +240,7 @@ private slots:
         f.Form().StatusBar1->showMessage("before");
         QSignalSpy clicks(f.Form().cmdClear, &QPushButton::clicked);
         QSignalSpy configureClicks(f.Form().cmdConfigure, &QToolButton::clicked);
-        const SlowDeletions slow(std::chrono::milliseconds(20));
+        const SlowDeletions slow(*f.Window, std::chrono::milliseconds(20));
         QString statusSeen;
         QTimer::singleShot(200, f.Window.get(), [&] {
             QTest::mouseClick(f.Form().cmdClear, Qt::LeftButton);
@@ -265,7 +266,7 @@ private slots:
         MakeTree(f.Temp, "", 20, 200);
         f.Window->show();
         f.Window->RefreshFileList();
-        const SlowDeletions slow(std::chrono::milliseconds(10));
+        const SlowDeletions slow(*f.Window, std::chrono::milliseconds(10));
         QTimer::singleShot(300, f.Window.get(), [&] { f.Window->close(); });
         f.Window->ClearListedFiles();
         QVERIFY(f.Window->isVisible());  // the handler returns first
@@ -294,7 +295,7 @@ private slots:
             f.Window->RefreshFileList();
             auto* progress = f.Window->findChild<QProgressBar*>();
             // About a second of work, of which each phase takes a share.
-            const SlowDeletions slow(std::chrono::milliseconds(10));
+            const SlowDeletions slow(*f.Window, std::chrono::milliseconds(10));
             const SlowPhases slowPhases(std::chrono::milliseconds(100));
             bool busyAtClose = false;
             QStringList stoppingTexts;
