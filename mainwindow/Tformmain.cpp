@@ -98,11 +98,19 @@ void TFormMain::SetupComponents() {
     TimerAutoStart.setInterval(1000);
     Timer1.setObjectName(QStringLiteral("Timer1"));
     Timer1.setInterval(1000);
-    connect(&TimerStartup, &QTimer::timeout, this, &TFormMain::TimerStartupTimer);
-    connect(&TimerAutoStart, &QTimer::timeout, this, &TFormMain::TimerAutoStartTimer);
-    connect(&Timer1, &QTimer::timeout, this, &TFormMain::Timer1Timer);
-    connect(Form->cmdClear, &QPushButton::clicked, this, &TFormMain::cmdClearClick);
-    connect(Form->cmdConfigure, &QToolButton::clicked, this, &TFormMain::cmdConfigureClick);
+    // The window's events go on while it works, ticks and clicks too; they
+    // reach their handlers only while it is idle (a start-up tick that finds
+    // it busy is followed by another).
+    const auto whenIdle = [this](void (TFormMain::*handler)()) {
+        return [this, handler] {
+            if (!Busy()) (this->*handler)();
+        };
+    };
+    connect(&TimerStartup, &QTimer::timeout, this, whenIdle(&TFormMain::TimerStartupTimer));
+    connect(&TimerAutoStart, &QTimer::timeout, this, whenIdle(&TFormMain::TimerAutoStartTimer));
+    connect(&Timer1, &QTimer::timeout, this, whenIdle(&TFormMain::Timer1Timer));
+    connect(Form->cmdClear, &QPushButton::clicked, this, whenIdle(&TFormMain::cmdClearClick));
+    connect(Form->cmdConfigure, &QToolButton::clicked, this, whenIdle(&TFormMain::cmdConfigureClick));
     TimerStartup.start();
     Timer1.start();
 
@@ -407,7 +415,6 @@ void TFormMain::SetSimpleText(const QString& text) {
 }
 
 void TFormMain::Timer1Timer() {
-    if (Busy()) return;
     if (SimpleText().isEmpty()) {
         StatusTicks = 0;
         return;

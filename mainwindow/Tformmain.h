@@ -41,6 +41,8 @@ public:
     // The usage instructions in `language`, as the setup dialog shows them.
     QStringList InstructionLines(qint32 language);
 
+    // The handlers of the timers and buttons; their signals reach them only
+    // while the window is not Busy().
     void TimerStartupTimer();
     void cmdConfigureClick();
     void TimerAutoStartTimer();

@@ -17,7 +17,6 @@ using platform::ShowMessage;
 using platform::WriteLineToStandardError;
 
 void TFormMain::cmdClearClick() {
-    if (Busy()) return;
     if (Form->cmdClear->text() == Translate(QStringLiteral("cmdClear2"))) {
         TimerAutoStart.stop();
         Form->cmdClear->setText(Translate(QStringLiteral("cmdClear")));
@@ -94,7 +93,6 @@ qint32 TFormMain::RemoveEmptyDirectories() {
 }
 
 void TFormMain::TimerAutoStartTimer() {
-    if (Busy()) return;
     --CountdownSeconds;
     SetSimpleText(Translate(QStringLiteral("msg1")) + QLatin1Char(' ') + QString::number(CountdownSeconds)
                   + QLatin1Char(' ')
