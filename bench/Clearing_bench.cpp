@@ -9,8 +9,8 @@
 #include <cstdio>
 
 #include "Benchtree.h"
+#include "filesystem/Clearingengine.h"
 #include "filesystem/Tfunctions.h"
-#include "mainwindow/Clearingengine.h"
 #include "platform/deletion/Filedeleter.h"
 #include "mainwindow/Programidentity.h"
 #include "settings/Tregistrywrapper.h"
@@ -39,15 +39,16 @@ Phases Clear(const std::string& tree, const std::string& config, bool& complete)
     qint32 deleted = 0, removed = 0;
     std::size_t left = 0;
     Phases phases;
+    ClearingEngine::Clearing clearing = engine.BeginClearing();
     phases.Files = bench::Seconds([&] {
-        const auto outcomes = engine.DeleteFiles(files);  // the in-use scan included
+        const auto outcomes = clearing.DeleteFiles(files);  // the in-use scan included
         deleted = static_cast<qint32>(std::count_if(outcomes.begin(), outcomes.end(), [](const auto& outcome) {
             return outcome.Result == platform::FileOutcome::Removed;
         }));
     });
     phases.Directories = bench::Seconds([&] {
-        removed = engine.RemoveEmptyDirectories({root});
-        engine.EndClearing();
+        removed = clearing.RemoveEmptyDirectories({root});
+        clearing.End();
     });
     phases.Totals = bench::Seconds([&] { ClearingEngine::AddToTotals(registry, deleted, removed); });
     phases.Relisting = bench::Seconds([&] {

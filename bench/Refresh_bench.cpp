@@ -57,9 +57,11 @@ int main(int argc, char** argv) {
     // hold a thousand each, the others undecided.
     KeptFiles kept;
     const PathList& listed = model->Paths();
-    for (std::size_t i = 0; i < listed.Count(); ++i)
-        kept.Add(listed.Identity(i), i % 3 ? platform::KeptFile{platform::KeptReason::InUse, 1000 + int(i / 1000)}
-                                           : platform::KeptFile{platform::KeptReason::Undecided, 0});
+    for (const PathList::Entry entry : listed) {
+        const std::size_t i = entry.Index();
+        kept.Add(entry.Identity(), i % 3 ? platform::KeptFile{platform::KeptReason::InUse, 1000 + int(i / 1000)}
+                                         : platform::KeptFile{platform::KeptReason::Undecided, 0});
+    }
     kept.Finish();
     PathList paths = listed;
     SizeList sizes = model->Sizes();
@@ -68,8 +70,8 @@ int main(int argc, char** argv) {
     const double setKept =
         bench::Seconds([&] { model->SetPaths(std::move(paths), std::move(sizes), std::move(rows)); });
     std::size_t marked = 0;
-    for (std::size_t i = 0; i < model->Paths().Count(); ++i)
-        marked += model->Kept(i).Reason != platform::KeptReason::None;
+    for (const PathList::Entry entry : model->Paths())
+        marked += model->Kept(entry.Index()).Reason != platform::KeptReason::None;
     // The copy above holds its paths without the listing's spare room: the
     // reasons are counted beside the list as the listing left it.
     const std::size_t reasonBytes =

@@ -1,8 +1,12 @@
 #pragma once
 
+#include <compare>
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/Fileidentity.h"
@@ -14,6 +18,56 @@
 // million paths cost a few dozen bytes each instead of a string object per path.
 class PathList {
 public:
+    // One entry, read in place.
+    class Entry {
+    public:
+        Entry(const PathList& list, std::size_t index) : List(&list), At(index) {}
+        std::size_t Index() const { return At; }
+        std::string_view Directory() const { return List->Directory(At); }
+        std::string_view Name() const { return List->Name(At); }
+        std::string Path() const { return (*List)[At]; }
+        platform::FileIdentity Identity() const { return List->Identity(At); }
+
+    private:
+        const PathList* List;
+        std::size_t At;
+    };
+    // Walks the entries in list order; no path is copied until asked for.
+    class Iterator {
+    public:
+        using iterator_category = std::random_access_iterator_tag;
+        using value_type = Entry;
+        using difference_type = std::ptrdiff_t;
+        using reference = Entry;
+        using pointer = void;
+
+        Iterator() = default;
+        Iterator(const PathList& list, std::size_t index) : List(&list), At(index) {}
+        Entry operator*() const { return {*List, At}; }
+        Entry operator[](difference_type offset) const { return *(*this + offset); }
+        Iterator& operator+=(difference_type offset) {
+            At += offset;
+            return *this;
+        }
+        Iterator& operator-=(difference_type offset) { return *this += -offset; }
+        Iterator& operator++() { return *this += 1; }
+        Iterator& operator--() { return *this -= 1; }
+        Iterator operator++(int) { return std::exchange(*this, *this + 1); }
+        Iterator operator--(int) { return std::exchange(*this, *this - 1); }
+        friend Iterator operator+(Iterator it, difference_type offset) { return it += offset; }
+        friend Iterator operator+(difference_type offset, Iterator it) { return it += offset; }
+        friend Iterator operator-(Iterator it, difference_type offset) { return it -= offset; }
+        friend difference_type operator-(const Iterator& a, const Iterator& b) {
+            return static_cast<difference_type>(a.At - b.At);
+        }
+        friend bool operator==(const Iterator& a, const Iterator& b) { return a.At == b.At; }
+        friend std::strong_ordering operator<=>(const Iterator& a, const Iterator& b) { return a.At <=> b.At; }
+
+    private:
+        const PathList* List = nullptr;
+        std::size_t At = 0;
+    };
+
     void Add(std::string_view path, platform::FileIdentity identity = {});
     // The same as Add(directory + name) for a `directory` ending in '/'.
     void Add(std::string_view directory, std::string_view name, platform::FileIdentity identity = {});
@@ -25,6 +79,8 @@ public:
     std::string_view Directory(std::size_t index) const { return Directories[DirectoryIndexes[index]].Text; }
     std::string_view Name(std::size_t index) const;
     platform::FileIdentity Identity(std::size_t index) const;
+    Iterator begin() const { return {*this, 0}; }
+    Iterator end() const { return {*this, Count()}; }
 
     // Bytes held, for measurements.
     std::size_t MemoryUsed() const;

@@ -3,9 +3,9 @@
 #include "platform/ui/Lineheight.h"
 #include <algorithm>
 
-#include "mainwindow/Filedescription.h"
+#include "localisation/Filedescription.h"
+#include "localisation/Keptwording.h"
 #include "mainwindow/Glyphs.h"
-#include "mainwindow/Keptwording.h"
 
 using platform::KeptReason;
 
@@ -85,12 +85,12 @@ KeptRows::KeptRows(const PathList& paths, const KeptFiles& kept) {
     if (kept.Size() == 0) return;
     Reasons.resize(paths.Count(), KeptReason::None);
     bool any = false;
-    for (std::size_t row = 0; row < paths.Count(); ++row) {
-        const platform::KeptFile file = kept.Find(paths.Identity(row));
-        Reasons[row] = file.Reason;
+    for (const PathList::Entry entry : paths) {
+        const platform::KeptFile file = kept.Find(entry.Identity());
+        Reasons[entry.Index()] = file.Reason;
         any = any || file.Reason != KeptReason::None;
         if (HasPid(file.Reason) && (PidRuns.empty() || PidRuns.back().second != file.Pid))
-            PidRuns.emplace_back(static_cast<std::uint32_t>(row), file.Pid);
+            PidRuns.emplace_back(static_cast<std::uint32_t>(entry.Index()), file.Pid);
     }
     if (!any) Reasons = {};  // a listing in which nothing stayed costs nothing
     PidRuns.shrink_to_fit();

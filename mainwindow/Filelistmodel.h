@@ -4,8 +4,8 @@
 #include <QIcon>
 #include <QStyledItemDelegate>
 
+#include "filesystem/Keptfiles.h"
 #include "filesystem/Pathlist.h"
-#include "mainwindow/Keptfiles.h"
 
 // Why each row of a listing stayed, found once for the whole listing, on
 // any thread: a byte a row, nothing at all when no row was kept.

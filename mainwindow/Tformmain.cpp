@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <QShowEvent>
 
+#include "filesystem/Clearingengine.h"
 #include "localisation/Programtexts.h"
 #include "localisation/Textcatalogue.h"
 #include "mainwindow/Filelistmodel.h"
@@ -18,7 +19,6 @@
 #include "platform/Showmessage.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Returnkey.h"
-#include "mainwindow/Clearingengine.h"
 #include "platform/deletion/Filedeleter.h"
 #include "settings/Refusalreport.h"
 #include "ui_Tformmain.h"
@@ -40,11 +40,6 @@ namespace {
 // Work shorter than this ends before a progress bar would be worth showing.
 constexpr int ProgressDelayMs = 500;
 
-std::function<void()>& PhaseStartHook() {
-    static std::function<void()> hook;
-    return hook;
-}
-
 }  // namespace
 
 TFormMain::TFormMain(QWidget* owner) : QWidget(owner), Form(std::make_unique<Ui::FormMain>()) {
@@ -59,7 +54,7 @@ TFormMain::TFormMain(QWidget* owner) : QWidget(owner), Form(std::make_unique<Ui:
     CountdownSeconds = 5;
     FunctionsWindows = std::make_unique<TFunctionsWindows>(this);
     Functions = std::make_unique<TFunctions>(this);
-    Clearing = std::make_unique<ClearingEngine>(*Functions);
+    Clearer = std::make_unique<ClearingEngine>(*Functions);
     RootDirectories = std::make_unique<std::vector<std::string>>();
     StatusTicks = 0;
     FileCount = 0;
@@ -70,7 +65,7 @@ TFormMain::TFormMain(QWidget* owner) : QWidget(owner), Form(std::make_unique<Ui:
 }
 
 TFormMain::~TFormMain() {
-    Clearing.reset();  // it uses the walkers freed below
+    Clearer.reset();  // it uses the walkers freed below
     Registry.reset();
     FunctionsWindows.reset();
     Functions.reset();
@@ -97,11 +92,19 @@ void TFormMain::SetupComponents() {
     TimerAutoStart.setInterval(1000);
     Timer1.setObjectName(QStringLiteral("Timer1"));
     Timer1.setInterval(1000);
-    connect(&TimerStartup, &QTimer::timeout, this, &TFormMain::TimerStartupTimer);
-    connect(&TimerAutoStart, &QTimer::timeout, this, &TFormMain::TimerAutoStartTimer);
-    connect(&Timer1, &QTimer::timeout, this, &TFormMain::Timer1Timer);
-    connect(Form->cmdClear, &QPushButton::clicked, this, &TFormMain::cmdClearClick);
-    connect(Form->cmdConfigure, &QToolButton::clicked, this, &TFormMain::cmdConfigureClick);
+    // The window's events go on while it works, ticks and clicks too; they
+    // reach their handlers only while it is idle (a start-up tick that finds
+    // it busy is followed by another).
+    const auto whenIdle = [this](void (TFormMain::*handler)()) {
+        return [this, handler] {
+            if (!Busy()) (this->*handler)();
+        };
+    };
+    connect(&TimerStartup, &QTimer::timeout, this, whenIdle(&TFormMain::TimerStartupTimer));
+    connect(&TimerAutoStart, &QTimer::timeout, this, whenIdle(&TFormMain::TimerAutoStartTimer));
+    connect(&Timer1, &QTimer::timeout, this, whenIdle(&TFormMain::Timer1Timer));
+    connect(Form->cmdClear, &QPushButton::clicked, this, whenIdle(&TFormMain::cmdClearClick));
+    connect(Form->cmdConfigure, &QToolButton::clicked, this, whenIdle(&TFormMain::cmdConfigureClick));
     TimerStartup.start();
     Timer1.start();
 
@@ -157,13 +160,13 @@ void TFormMain::RefreshFileList() {
         BeginPhase(Phase::Listing);
         for (const std::string& root : roots) {
             const std::size_t first = sizes.size();  // the files of every root are listed one after the other
-            Clearing->ListFiles(root, files, sizes);
+            Clearer->ListFiles(root, files, sizes);
             for (std::size_t j = first; j < sizes.size(); ++j)
                 megabytes += static_cast<double>(sizes[j]) * (1.0 / 1048576.0);
             count += static_cast<qint32>(sizes.size() - first);
         }
         // The files the last clearing kept come back with the identities it recorded.
-        kept = KeptRows(files, Clearing->Kept());
+        kept = KeptRows(files, Clearer->Kept());
     });
     TotalMegabytes = megabytes;
     FileCount = count;
@@ -257,7 +260,7 @@ void TFormMain::ShowProgress() {
     if (WorkPhase == Phase::DeletingFiles && !CloseRequested) {
         const int total = static_cast<int>(std::min<std::size_t>(std::max<std::size_t>(FilesToDelete, 1), INT_MAX));
         Progress->setRange(0, total);
-        Progress->setValue(static_cast<int>(std::min<std::size_t>(Clearing->Control().FilesDone, total)));
+        Progress->setValue(static_cast<int>(std::min<std::size_t>(Clearer->Control().FilesDone, total)));
     } else {
         Progress->setRange(0, 0);  // how much is left is not known
     }
@@ -275,7 +278,7 @@ QString TFormMain::ProgressText() const {
         case Phase::DeletingFiles: {
             // Numbers grouped as the user's regional settings group them.
             const QLocale locale = QLocale::system();
-            const std::size_t done = std::min<std::size_t>(Clearing->Control().FilesDone, FilesToDelete);
+            const std::size_t done = std::min<std::size_t>(Clearer->Control().FilesDone, FilesToDelete);
             return ProgramTexts::Lookup(QStringLiteral("Work|Deleting"), Language)
                 .arg(locale.toString(static_cast<qulonglong>(done)),
                      locale.toString(static_cast<qulonglong>(FilesToDelete)));
@@ -297,17 +300,13 @@ void TFormMain::Stop() {
     QCoreApplication::exit(0);
 }
 
-void TFormMain::SetPhaseStartHook(std::function<void()> hook) {
-    PhaseStartHook() = std::move(hook);
-}
-
 void TFormMain::BeginPhase(Phase phase) {
     WorkPhase = phase;
-    if (PhaseStartHook()) PhaseStartHook()();
+    if (PhaseStartHook) PhaseStartHook();
 }
 
 void TFormMain::StopWorkAndWait(int waitMs) {
-    Clearing->Control().Cancelled = true;
+    Clearer->Control().Cancelled = true;
     std::unique_lock lock(WorkerMutex);
     WorkerEnded.wait_for(lock, std::chrono::milliseconds(waitMs), [this] { return !WorkerRunning; });
 }
@@ -320,7 +319,7 @@ void TFormMain::closeEvent(QCloseEvent* event) {
     }
     event->ignore();
     CloseRequested = true;
-    Clearing->Control().Cancelled = true;
+    Clearer->Control().Cancelled = true;
     ShowProgress();
 }
 
@@ -330,7 +329,7 @@ bool TFormMain::eventFilter(QObject* watched, QEvent* event) {
     if (Busy() && event->type() == QEvent::Quit && watched == QCoreApplication::instance()) {
         EndRequested = true;
         CloseRequested = true;
-        Clearing->Control().Cancelled = true;
+        Clearer->Control().Cancelled = true;
         return false;
     }
     if (Busy() && watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == this) {
@@ -359,10 +358,10 @@ bool TFormMain::eventFilter(QObject* watched, QEvent* event) {
 // A directory that cannot be used lists nothing, and nothing below it is ever
 // cleared either. A refused one is worth a message, once a run.
 void TFormMain::OpenTempDirectory(const std::string& directory) {
-    Clearing->OpenDirectory(directory);
-    if (Clearing->State() == ClearingEngine::DirectoryState::Usable) return;
+    Clearer->OpenDirectory(directory);
+    if (Clearer->State() == ClearingEngine::DirectoryState::Usable) return;
     RootDirectories->clear();
-    if (Clearing->State() == ClearingEngine::DirectoryState::Refused && !TempDirectoryRefusalShown) {
+    if (Clearer->State() == ClearingEngine::DirectoryState::Refused && !TempDirectoryRefusalShown) {
         TempDirectoryRefusalShown = true;
         ShowMessage(TempDirectoryProblem());
     }
@@ -370,12 +369,12 @@ void TFormMain::OpenTempDirectory(const std::string& directory) {
 
 QString TFormMain::TempDirectoryProblem() const {
     using State = ClearingEngine::DirectoryState;
-    if (Clearing->State() == State::NotOpened || Clearing->State() == State::Usable) return QString();
-    const QString path = QFile::decodeName(QByteArray::fromStdString(Clearing->DirectoryPath()));
-    if (Clearing->State() == State::Refused)
+    if (Clearer->State() == State::NotOpened || Clearer->State() == State::Usable) return QString();
+    const QString path = QFile::decodeName(QByteArray::fromStdString(Clearer->DirectoryPath()));
+    if (Clearer->State() == State::Refused)
         return ProgramTexts::Lookup(QStringLiteral("TempDirectoryRefused"), Language).arg(path);
     return ProgramTexts::Lookup(QStringLiteral("TempDirectoryUnusable"), Language)
-        .arg(path, QString::fromLocal8Bit(std::strerror(Clearing->DirectoryError())));
+        .arg(path, QString::fromLocal8Bit(std::strerror(Clearer->DirectoryError())));
 }
 
 // Centred once, when it first shows; afterwards it stays where the user puts it.
@@ -388,6 +387,10 @@ void TFormMain::showEvent(QShowEvent* event) {
         frame.moveCenter(shown->availableGeometry().center());
         move(frame.topLeft());
     }
+}
+
+ClearingEngine& TFormMain::Engine() {
+    return *Clearer;
 }
 
 const PathList& TFormMain::ListedFiles() const {
@@ -403,7 +406,6 @@ void TFormMain::SetSimpleText(const QString& text) {
 }
 
 void TFormMain::Timer1Timer() {
-    if (Busy()) return;
     if (SimpleText().isEmpty()) {
         StatusTicks = 0;
         return;

@@ -41,6 +41,8 @@ public:
     // The usage instructions in `language`, as the setup dialog shows them.
     QStringList InstructionLines(qint32 language);
 
+    // The handlers of the timers and buttons; their signals reach them only
+    // while the window is not Busy().
     void TimerStartupTimer();
     void cmdConfigureClick();
     void TimerAutoStartTimer();
@@ -48,6 +50,7 @@ public:
     void Timer1Timer();
 
     void ClearListedFiles();
+    // Each a clearing of its own: of one listed file, of the emptied directories.
     bool DeleteListedFile(std::string_view path);
     qint32 RemoveEmptyDirectories();
 
@@ -84,10 +87,12 @@ public:
 
     // A test seam: runs on the work thread as each phase of the work begins
     // (listing, deleting files, removing emptied directories).
-    static void SetPhaseStartHook(std::function<void()> hook);
+    void SetPhaseStartHook(std::function<void()> hook) { PhaseStartHook = std::move(hook); }
 
     // Components, named as on the form.
     Ui::FormMain& Components() { return *Form; }
+    // What lists and clears for this window.
+    ClearingEngine& Engine();
     QTimer TimerStartup;
     QTimer TimerAutoStart;
     QTimer Timer1;
@@ -140,11 +145,12 @@ private:
     std::unique_ptr<Ui::FormMain> Form;
     FileListModel* Files;
     // Lists and clears; holds the temporary directory as the last listing opened it.
-    std::unique_ptr<ClearingEngine> Clearing;
+    std::unique_ptr<ClearingEngine> Clearer;
     bool TempDirectoryRefusalShown = false;
     bool SetupDialogAvailable = true;
     bool KeptReportedOnStandardError = false;
     bool ProgressShown = true;
+    std::function<void()> PhaseStartHook;
     bool Placed = false;
     bool ConfigurationOpening = false;  // pressed, and the dialog not yet closed
 

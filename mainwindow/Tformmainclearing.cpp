@@ -3,11 +3,11 @@
 
 #include <algorithm>
 
+#include "filesystem/Clearingengine.h"
+#include "localisation/Keptwording.h"
 #include "localisation/Programtexts.h"
 #include "mainwindow/Filelistmodel.h"
-#include "mainwindow/Keptwording.h"
 #include "mainwindow/Tformmain.h"
-#include "mainwindow/Clearingengine.h"
 #include "platform/Showmessage.h"
 #include "platform/Standarderror.h"
 #include "platform/deletion/Filedeleter.h"
@@ -17,7 +17,6 @@ using platform::ShowMessage;
 using platform::WriteLineToStandardError;
 
 void TFormMain::cmdClearClick() {
-    if (Busy()) return;
     if (Form->cmdClear->text() == Translate(QStringLiteral("cmdClear2"))) {
         TimerAutoStart.stop();
         Form->cmdClear->setText(Translate(QStringLiteral("cmdClear")));
@@ -35,10 +34,10 @@ void TFormMain::ClearListedFiles() {
         const WorkScope busy(*this);
         qint32 deletedFiles = 0;
         // Through the directory the listing opened, whatever its path names now.
-        if (Clearing->State() == ClearingEngine::DirectoryState::NotOpened)
+        if (Clearer->State() == ClearingEngine::DirectoryState::NotOpened)
             OpenTempDirectory(FunctionsWindows->GetTempDirectory());
-        Clearing->EndClearing();  // which files are in use is read afresh, before the first deletion
-        Clearing->Control().FilesDone = 0;
+        // Which files are in use is read afresh, before its first deletion.
+        ClearingEngine::Clearing clearing = Clearer->BeginClearing();
 
         const PathList& listed = Files->Paths();
         FilesToDelete = listed.Count();
@@ -51,11 +50,11 @@ void TFormMain::ClearListedFiles() {
         RunWork([&] {
             // The same results as deleting one path after the other in list order.
             BeginPhase(Phase::DeletingFiles);
-            const std::vector<platform::FileOutcome> outcomes = Clearing->DeleteFiles(listed);
+            const std::vector<platform::FileOutcome> outcomes = clearing.DeleteFiles(listed);
             BeginPhase(Phase::RemovingDirectories);
-            removedDirectories = Clearing->RemoveEmptyDirectories(roots);
-            undecided = Clearing->Undecided();
-            Clearing->EndClearing();
+            removedDirectories = clearing.RemoveEmptyDirectories(roots);
+            undecided = clearing.Undecided();
+            clearing.End();
             // Only what this clearing unlinked counts; a file that someone else
             // deleted meanwhile leaves the list all the same.
             for (std::size_t i = 0; i < outcomes.size(); ++i) {
@@ -66,7 +65,7 @@ void TFormMain::ClearListedFiles() {
             }
             ClearingEngine::AddToTotals(*Registry, deletedFiles, removedDirectories);
         });
-        Files->SetPaths(std::move(remaining), {}, &Clearing->Kept());
+        Files->SetPaths(std::move(remaining), {}, &Clearer->Kept());
 
         SetSimpleText(Translate(QStringLiteral("msg2")) + QLatin1Char(' ') + QString::number(deletedFiles)
                       + QLatin1Char(' ') + Translate(QStringLiteral("msg3")) + QStringLiteral(", ")
@@ -84,17 +83,16 @@ void TFormMain::ClearListedFiles() {
 bool TFormMain::DeleteListedFile(std::string_view path) {
     // Names are deleted exactly as listed: "a " and "a" are different files here.
     if (path.empty()) return false;
-    if (Clearing->State() == ClearingEngine::DirectoryState::NotOpened)
+    if (Clearer->State() == ClearingEngine::DirectoryState::NotOpened)
         OpenTempDirectory(FunctionsWindows->GetTempDirectory());
-    return Clearing->DeleteFile(path);
+    return Clearer->BeginClearing().DeleteFile(path);
 }
 
 qint32 TFormMain::RemoveEmptyDirectories() {
-    return Clearing->RemoveEmptyDirectories(*RootDirectories);
+    return Clearer->BeginClearing().RemoveEmptyDirectories(*RootDirectories);
 }
 
 void TFormMain::TimerAutoStartTimer() {
-    if (Busy()) return;
     --CountdownSeconds;
     SetSimpleText(Translate(QStringLiteral("msg1")) + QLatin1Char(' ') + QString::number(CountdownSeconds)
                   + QLatin1Char(' ')
@@ -108,6 +106,6 @@ void TFormMain::TimerAutoStartTimer() {
     if (!SetupDialogAvailable) platform::WriteToStandardOutput(SimpleText() + QLatin1Char('\n'));
     // Then why the files that stayed were kept, one line per kind of reason.
     if (KeptReportedOnStandardError)
-        for (const QString& line : KeptSummaryLines(Clearing->Kept(), Language)) WriteLineToStandardError(line);
+        for (const QString& line : KeptSummaryLines(Clearer->Kept(), Language)) WriteLineToStandardError(line);
     close();
 }

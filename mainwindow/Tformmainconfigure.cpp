@@ -8,7 +8,7 @@
 #include "ui_Tformmain.h"
 
 void TFormMain::cmdConfigureClick() {
-    if (Busy() || ConfigurationOpening) return;
+    if (ConfigurationOpening) return;
     if (TimerAutoStart.isActive()) {  // the countdown stops for good
         TimerAutoStart.stop();
         Form->cmdClear->setText(Translate(QStringLiteral("cmdClear")));

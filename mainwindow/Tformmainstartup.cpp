@@ -24,7 +24,6 @@ QStringList TFormMain::InstructionLines(qint32 language) {
 }
 
 void TFormMain::TimerStartupTimer() {
-    if (Busy()) return;   // it runs on a later tick
     TimerStartup.stop();  // first, so that it never runs again, not even from the dialog's loop
     bool confirmed = false;
     if (Registry->KeyExists(RegistryKeyPath)) confirmed = Registry->ReadBool(QStringLiteral("DisclaimerConfirmed"));

@@ -73,9 +73,9 @@ void KeepThreeFiles(TFormMain& window, const QDir& temp) {
     };
     KeptFiles kept;
     const PathList& listed = window.ListedFiles();
-    for (std::size_t row = 0; row < listed.Count(); ++row)
+    for (const PathList::Entry entry : listed)
         for (const auto& reason : reasons)
-            if (listed[row].ends_with(reason.name)) kept.Add(listed.Identity(row), reason.kept);
+            if (entry.Path().ends_with(reason.name)) kept.Add(entry.Identity(), reason.kept);
     kept.NameHolder(2314, "firefox-esr");
     kept.Finish();
     auto* model = static_cast<FileListModel*>(window.findChild<QListView*>(QStringLiteral("lb1"))->model());

@@ -3,6 +3,7 @@
 #include "platform/Fileidentity.h"
 #include "platform/deletion/Directorychain.h"
 #include "platform/deletion/Keptreason.h"
+#include "platform/deletion/Listedfiles.h"
 #include "platform/inuse/Inusesnapshot.h"
 #include "platform/deletion/Listedpath.h"
 #include "platform/walk/Tempdirectoryscope.h"
@@ -88,6 +89,7 @@ public:
     // The same, deleting each name only while it stands for the file the
     // listing saw (`identities`, one per path; an unknown one is not checked),
     // and telling what became of each and why a kept one stayed.
+    std::vector<FileOutcome> ClearListedFiles(const ListedFiles& listed);
     std::vector<FileOutcome> ClearListedFiles(const std::vector<std::string_view>& paths,
                                               const std::vector<FileIdentity>& identities);
     // DeleteListedFiles counts each file it is done with in `control`, and

@@ -22,19 +22,38 @@ std::string_view ParentText(std::string_view path) {
 }
 
 // Start indices of runs of paths, each run whole directories of about PathsPerChunk paths.
-std::vector<std::size_t> ChunkStarts(const std::vector<std::string_view>& paths) {
+std::vector<std::size_t> ChunkStarts(const ListedFiles& listed) {
     std::vector<std::size_t> starts;
     std::size_t chunkStart = 0;
-    for (std::size_t i = 0; i < paths.size(); ++i) {
-        const bool newDirectory = i == 0 || ParentText(paths[i]) != ParentText(paths[i - 1]);
+    std::string room, previousParent;
+    for (std::size_t i = 0; i < listed.Count(); ++i) {
+        const std::string_view parent = ParentText(listed.Path(i, room));
+        const bool newDirectory = i == 0 || parent != previousParent;
         if (i == 0 || (newDirectory && i - chunkStart >= PathsPerChunk)) {
             starts.push_back(i);
             chunkStart = i;
         }
+        if (newDirectory) previousParent = parent;
     }
-    starts.push_back(paths.size());
+    starts.push_back(listed.Count());
     return starts;
 }
+
+// Paths side by side with their identities; a missing identity is unknown.
+class ListedVectors final : public ListedFiles {
+public:
+    ListedVectors(const std::vector<std::string_view>& paths, const std::vector<FileIdentity>& identities)
+        : Paths(paths), Identities(identities) {}
+    std::size_t Count() const override { return Paths.size(); }
+    std::string_view Path(std::size_t index, std::string&) const override { return Paths[index]; }
+    FileIdentity Identity(std::size_t index) const override {
+        return index < Identities.size() ? Identities[index] : FileIdentity{};
+    }
+
+private:
+    const std::vector<std::string_view>& Paths;
+    const std::vector<FileIdentity>& Identities;
+};
 
 }  // namespace
 
@@ -47,20 +66,25 @@ std::vector<bool> FileDeleter::DeleteListedFiles(const std::vector<std::string_v
 
 std::vector<FileOutcome> FileDeleter::ClearListedFiles(const std::vector<std::string_view>& paths,
                                                        const std::vector<FileIdentity>& identities) {
+    return ClearListedFiles(ListedVectors(paths, identities));
+}
+
+std::vector<FileOutcome> FileDeleter::ClearListedFiles(const ListedFiles& listed) {
     TakeSnapshotOnce();
-    std::vector<FileOutcome> outcomes(paths.size(), {FileOutcome::Kept, {KeptReason::Stopped, 0}, {}});
-    const std::vector<std::size_t> starts = ChunkStarts(paths);
+    std::vector<FileOutcome> outcomes(listed.Count(), {FileOutcome::Kept, {KeptReason::Stopped, 0}, {}});
+    const std::vector<std::size_t> starts = ChunkStarts(listed);
     const std::size_t chunks = starts.size() - 1;
     std::atomic<std::size_t> next{0};
     // Deleting one path never changes whether another can be deleted, so the
     // chunks may run in any order and the results are those of the list order.
     RunWithChains(ThreadsFor(chunks), [&](DirectoryChain& chain) {
+        std::string room;
         for (std::size_t c; (c = next++) < chunks;)
             for (std::size_t i = starts[c]; i < starts[c + 1]; ++i) {
                 if (Control && Control->Cancelled) return;  // the rest stay, as kept
                 try {
                     if (Control && Control->BeforeEachFile) Control->BeforeEachFile();
-                    outcomes[i] = Delete(chain, paths[i], i < identities.size() ? identities[i] : FileIdentity{}, true);
+                    outcomes[i] = Delete(chain, listed.Path(i, room), listed.Identity(i), true);
                 } catch (const std::bad_alloc&) {
                     outcomes[i] = {FileOutcome::Kept, {KeptReason::Undecided, 0}, {}};  // counts as not deleted
                 }

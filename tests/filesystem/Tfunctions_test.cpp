@@ -18,7 +18,7 @@ namespace {
 
 std::vector<std::string> Paths(const PathList& list) {
     std::vector<std::string> paths;
-    for (std::size_t i = 0; i < list.Count(); ++i) paths.push_back(list[i]);
+    for (const PathList::Entry entry : list) paths.push_back(entry.Path());
     return paths;
 }
 
@@ -157,8 +157,8 @@ private slots:
         SizeList sizes;
         TFunctions(nullptr).FindFilesAndSizes(files, sizes, t.Root(), "*.*", true);
         QMap<QString, qint64> bySize;
-        for (std::size_t i = 0; i < files.Count(); ++i)
-            bySize[QString::fromStdString(std::string(files.Name(i)))] = sizes[i];
+        for (const PathList::Entry entry : files)
+            bySize[QString::fromStdString(std::string(entry.Name()))] = sizes[entry.Index()];
         QCOMPARE(bySize.value("empty", -1), 0);
         QCOMPARE(bySize.value("small", -1), 1536);
         QCOMPARE(QString::number(bySize.value("four")), QStringLiteral("4294967296"));
@@ -183,9 +183,9 @@ private slots:
         std::sort(paths.begin(), paths.end());
         COMPARE_PATHS(paths, (std::vector<std::string>{t.Path("S/up"), t.Path("dangling"), t.Path("loop"),
                                                        t.Path("to-dir"), t.Path("to-file")}));
-        for (std::size_t i = 0; i < files.Count(); ++i) {
-            if (files.Name(i) == "to-file")  // a link's own size is the length of its target
-                QCOMPARE(sizes[i], static_cast<std::int64_t>(outside.Path("secret").size()));
+        for (const PathList::Entry entry : files) {
+            if (entry.Name() == "to-file")  // a link's own size is the length of its target
+                QCOMPARE(sizes[entry.Index()], static_cast<std::int64_t>(outside.Path("secret").size()));
         }
         COMPARE_PATHS(Directories(t.Root()), std::vector<std::string>{t.Path("S")});
     }

@@ -39,7 +39,7 @@ struct MainWindowFixture {
     QString Summary() { return Form().Label2->text(); }
     std::vector<std::string> Listed() {
         std::vector<std::string> paths;
-        for (std::size_t i = 0; i < Window->ListedFiles().Count(); ++i) paths.push_back(Window->ListedFiles()[i]);
+        for (const PathList::Entry entry : Window->ListedFiles()) paths.push_back(entry.Path());
         return paths;
     }
 };

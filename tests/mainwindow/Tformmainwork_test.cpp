@@ -25,26 +25,28 @@
 #include <thread>
 #include <unistd.h>
 
+#include "filesystem/Clearingengine.h"
 #include "localisation/Programtexts.h"
-#include "mainwindow/Clearingengine.h"
 #include "support/Programsandbox.h"
 
 namespace {
 
-// Slows each file's deletion while it lives.
+// Slows each file's deletion by the window while it lives.
 struct SlowDeletions {
-    explicit SlowDeletions(std::chrono::milliseconds each) {
-        ClearingEngine::SetBeforeEachFile([each] { std::this_thread::sleep_for(each); });
+    SlowDeletions(TFormMain& window, std::chrono::milliseconds each) : Window(window) {
+        Window.Engine().SetBeforeEachFile([each] { std::this_thread::sleep_for(each); });
     }
-    ~SlowDeletions() { ClearingEngine::SetBeforeEachFile({}); }
+    ~SlowDeletions() { Window.Engine().SetBeforeEachFile({}); }
+    TFormMain& Window;
 };
 
 // Holds each phase of the work up for a while, so that the progress bar shows it.
 struct SlowPhases {
-    explicit SlowPhases(std::chrono::milliseconds each) {
-        TFormMain::SetPhaseStartHook([each] { std::this_thread::sleep_for(each); });
+    SlowPhases(TFormMain& window, std::chrono::milliseconds each) : Window(window) {
+        Window.SetPhaseStartHook([each] { std::this_thread::sleep_for(each); });
     }
-    ~SlowPhases() { TFormMain::SetPhaseStartHook({}); }
+    ~SlowPhases() { Window.SetPhaseStartHook({}); }
+    TFormMain& Window;
 };
 
 // What the window shows while it works, sampled from its own thread.
@@ -116,7 +118,7 @@ private slots:
         auto* progress = f.Window->findChild<QProgressBar*>();
         QVERIFY(progress);
         QVERIFY(!progress->isVisible());
-        const SlowDeletions slow(std::chrono::milliseconds(25));  // one directory, one thread: about 1.5 s
+        const SlowDeletions slow(*f.Window, std::chrono::milliseconds(25));  // one directory, one thread: about 1.5 s
         bool shown = false;
         int maximum = -1;
         int value = -1;
@@ -158,7 +160,7 @@ private slots:
         f.Window->Language = language;
         f.Window->show();
         f.Window->RefreshFileList();
-        const SlowPhases slow(std::chrono::milliseconds(800));
+        const SlowPhases slow(*f.Window, std::chrono::milliseconds(800));
         WorkWatch watch(f);
         f.Window->ClearListedFiles();
         // The clearing's phases, then the listing of what is left; the count
@@ -181,7 +183,7 @@ private slots:
         MainWindowFixture f;
         MakeTree(f.Temp, "", 2, 10);
         f.Window->show();
-        const SlowPhases slow(std::chrono::milliseconds(200));
+        const SlowPhases slow(*f.Window, std::chrono::milliseconds(200));
         WorkWatch watch(f);
         f.Window->RefreshFileList();
         QVERIFY(watch.BusySamples > 0);
@@ -223,14 +225,14 @@ private slots:
         std::mutex mutex;
         std::map<pid_t, int> deleting;  // each deleting thread's nice value
         std::atomic<int> recordingNice{-100};
-        ClearingEngine::SetBeforeEachFile([&] {
+        f.Window->Engine().SetBeforeEachFile([&] {
             const std::lock_guard lock(mutex);
             deleting[gettid()] = getpriority(PRIO_PROCESS, gettid());
         });
-        TFormMain::SetPhaseStartHook([&] { recordingNice = getpriority(PRIO_PROCESS, gettid()); });
+        f.Window->SetPhaseStartHook([&] { recordingNice = getpriority(PRIO_PROCESS, gettid()); });
         f.Window->ClearListedFiles();
-        ClearingEngine::SetBeforeEachFile({});
-        TFormMain::SetPhaseStartHook({});
+        f.Window->Engine().SetBeforeEachFile({});
+        f.Window->SetPhaseStartHook({});
         QCOMPARE(f.Status(), QStringLiteral("Deleted: 2800 files, 40 directories"));
         const int windowNice = getpriority(PRIO_PROCESS, gettid());
         QCOMPARE(recordingNice.load(), windowNice);
@@ -254,7 +256,7 @@ private slots:
         f.Form().StatusBar1->showMessage("before");
         QSignalSpy clicks(f.Form().cmdClear, &QPushButton::clicked);
         QSignalSpy configureClicks(f.Form().cmdConfigure, &QToolButton::clicked);
-        const SlowDeletions slow(std::chrono::milliseconds(20));
+        const SlowDeletions slow(*f.Window, std::chrono::milliseconds(20));
         QString statusSeen;
         QTimer::singleShot(200, f.Window.get(), [&] {
             QTest::mouseClick(f.Form().cmdClear, Qt::LeftButton);
@@ -280,7 +282,7 @@ private slots:
         MakeTree(f.Temp, "", 20, 200);
         f.Window->show();
         f.Window->RefreshFileList();
-        const SlowDeletions slow(std::chrono::milliseconds(10));
+        const SlowDeletions slow(*f.Window, std::chrono::milliseconds(10));
         QTimer::singleShot(300, f.Window.get(), [&] { f.Window->close(); });
         f.Window->ClearListedFiles();
         QVERIFY(f.Window->isVisible());  // the handler returns first
@@ -309,8 +311,8 @@ private slots:
             f.Window->RefreshFileList();
             auto* progress = f.Window->findChild<QProgressBar*>();
             // About a second of work, of which each phase takes a share.
-            const SlowDeletions slow(std::chrono::milliseconds(10));
-            const SlowPhases slowPhases(std::chrono::milliseconds(100));
+            const SlowDeletions slow(*f.Window, std::chrono::milliseconds(10));
+            const SlowPhases slowPhases(*f.Window, std::chrono::milliseconds(100));
             bool busyAtClose = false;
             QStringList stoppingTexts;
             QTimer watch;

@@ -24,10 +24,10 @@ namespace {
 constexpr uid_t Nobody = 65534;
 constexpr int Skip = 77;
 
+// In list order.
 std::vector<std::string> Paths(const PathList& list) {
     std::vector<std::string> paths;
-    for (std::size_t i = 0; i < list.Count(); ++i) paths.push_back(list[i]);
-    std::sort(paths.begin(), paths.end());
+    for (const PathList::Entry entry : list) paths.push_back(entry.Path());
     return paths;
 }
 
@@ -36,7 +36,9 @@ std::vector<std::string> Listed(const platform::TempDirectoryScope& scope) {
     PathList files;
     SizeList sizes;
     TFunctions(nullptr).FindFilesAndSizes(files, sizes, scope.Path(), "*.*", true, &scope);
-    return Paths(files);
+    std::vector<std::string> paths = Paths(files);
+    std::sort(paths.begin(), paths.end());
+    return paths;
 }
 
 // A clearing through the scope: every listed file, then the emptied directories.
@@ -46,12 +48,8 @@ void Clear(const platform::TempDirectoryScope& scope) {
     TFunctions(nullptr).FindFilesAndSizes(files, sizes, scope.Path(), "*.*", true, &scope);
     TFunctions(nullptr).FindDirectories(directories, scope.Path(), true, &scope);
     platform::FileDeleter deleter(scope);
-    std::vector<std::string> paths;
-    for (std::size_t i = 0; i < files.Count(); ++i) paths.push_back(files[i]);
-    deleter.DeleteListedFiles(paths);
-    paths.clear();
-    for (std::size_t i = 0; i < directories.Count(); ++i) paths.push_back(directories[i]);
-    deleter.RemoveDirectories(paths);
+    deleter.DeleteListedFiles(Paths(files));
+    deleter.RemoveDirectories(Paths(directories));
 }
 
 // A socket file nobody listens on, bound by its name in `directory` (a full

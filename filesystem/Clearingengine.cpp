@@ -1,4 +1,4 @@
-#include "mainwindow/Clearingengine.h"
+#include "filesystem/Clearingengine.h"
 
 #include <QString>
 
@@ -13,17 +13,20 @@
 
 namespace {
 
-std::vector<std::string> Paths(const PathList& list) {
-    std::vector<std::string> paths;
-    paths.reserve(list.Count());
-    for (std::size_t i = 0; i < list.Count(); ++i) paths.push_back(list[i]);
-    return paths;
-}
+// The listing as the deleter reads it, in place.
+class ListingInPlace final : public platform::ListedFiles {
+public:
+    explicit ListingInPlace(const PathList& list) : List(list) {}
+    std::size_t Count() const override { return List.Count(); }
+    std::string_view Path(std::size_t index, std::string& room) const override {
+        room.assign(List.Directory(index)).append(List.Name(index));
+        return room;
+    }
+    platform::FileIdentity Identity(std::size_t index) const override { return List.Identity(index); }
 
-std::function<void()>& BeforeEachFileHook() {
-    static std::function<void()> hook;
-    return hook;
-}
+private:
+    const PathList& List;
+};
 
 }  // namespace
 
@@ -33,7 +36,6 @@ ClearingEngine::ClearingEngine(const TFunctions& functions)
 ClearingEngine::~ClearingEngine() = default;
 
 void ClearingEngine::OpenDirectory(const std::string& directory) {
-    ClearingDeleter.reset();  // it works through the directory replaced here
     Directory = platform::TempDirectoryScope::Open(directory, SettingsFiles());
 }
 
@@ -62,57 +64,64 @@ void ClearingEngine::ListFiles(const std::string& root, PathList& files, SizeLis
     Functions.FindFilesAndSizes(files, sizes, root, "*.*", true, Directory.get());
 }
 
-platform::FileDeleter& ClearingEngine::Deleter() {
+ClearingEngine::Clearing ClearingEngine::BeginClearing() {
     if (!Directory) OpenDirectory(std::string());  // nothing opened: nothing to delete
-    if (!ClearingDeleter) {
-        ClearingDeleter = std::make_unique<platform::FileDeleter>(*Directory);
-        DeletionProgress->FilesDone = 0;
-        DeletionProgress->BeforeEachFile = BeforeEachFileHook();
-        ClearingDeleter->SetControl(DeletionProgress.get());
-    }
-    return *ClearingDeleter;
+    return Clearing(*this);
 }
 
-std::vector<platform::FileOutcome> ClearingEngine::DeleteFiles(const PathList& listed) {
-    const std::vector<std::string> paths = Paths(listed);
-    std::vector<platform::FileIdentity> identities(listed.Count());
-    for (std::size_t i = 0; i < listed.Count(); ++i) identities[i] = listed.Identity(i);
-    platform::FileDeleter& deleter = Deleter();
-    std::vector<platform::FileOutcome> outcomes =
-        deleter.ClearListedFiles(std::vector<std::string_view>(paths.begin(), paths.end()), identities);
-    LastKept = KeptFiles();
+void ClearingEngine::SetBeforeEachFile(std::function<void()> hook) {
+    DeletionProgress->BeforeEachFile = std::move(hook);
+}
+
+ClearingEngine::Clearing::Clearing(ClearingEngine& engine)
+    : Engine(engine), Directory(engine.Directory), Deleter(std::make_unique<platform::FileDeleter>(*Directory)) {
+    Engine.DeletionProgress->FilesDone = 0;
+    Engine.DeletionProgress->Cancelled = false;
+    Deleter->SetControl(Engine.DeletionProgress.get());
+}
+
+ClearingEngine::Clearing::~Clearing() {
+    if (Deleter) End();
+}
+
+void ClearingEngine::Clearing::End() {
+    Deleter.reset();
+    Directory.reset();
+    Engine.DeletionProgress->Cancelled = false;
+}
+
+std::vector<platform::FileOutcome> ClearingEngine::Clearing::DeleteFiles(const PathList& listed) {
+    std::vector<platform::FileOutcome> outcomes = Deleter->ClearListedFiles(ListingInPlace(listed));
+    KeptFiles& kept = Engine.LastKept;
+    kept = KeptFiles();
     for (const platform::FileOutcome& outcome : outcomes)
-        if (outcome.Result == platform::FileOutcome::Kept) LastKept.Add(outcome.Stays, outcome.Why);
-    for (auto& [pid, name] : deleter.HolderNames()) LastKept.NameHolder(pid, std::move(name));
-    LastKept.Finish();
+        if (outcome.Result == platform::FileOutcome::Kept) kept.Add(outcome.Stays, outcome.Why);
+    for (auto& [pid, name] : Deleter->HolderNames()) kept.NameHolder(pid, std::move(name));
+    kept.Finish();
     return outcomes;
 }
 
-bool ClearingEngine::DeleteFile(std::string_view path) {
-    return Deleter().DeleteListedFile(path);
+bool ClearingEngine::Clearing::DeleteFile(std::string_view path) {
+    return Deleter->DeleteListedFile(path);
 }
 
 // Walked from the end, so each directory is tried after all directories below
 // it. A directory is removed only while it holds nothing at all, which is the
-// test for "holds no files" once the directories below it are gone.
-qint32 ClearingEngine::RemoveEmptyDirectories(const std::vector<std::string>& roots) {
+// test for "holds no files" once the directories below it are gone. The
+// removal finds each directory's parent by its full path, so these few are
+// spelled out.
+qint32 ClearingEngine::Clearing::RemoveEmptyDirectories(const std::vector<std::string>& roots) {
     PathList found;
-    for (const std::string& root : roots) Functions.FindDirectories(found, root, true, Directory.get());
-    const std::vector<bool> removed = Deleter().RemoveDirectories(Paths(found));
+    for (const std::string& root : roots) Engine.Functions.FindDirectories(found, root, true, Directory.get());
+    std::vector<std::string> paths;
+    paths.reserve(found.Count());
+    for (const PathList::Entry entry : found) paths.push_back(entry.Path());
+    const std::vector<bool> removed = Deleter->RemoveDirectories(paths);
     return static_cast<qint32>(std::count(removed.begin(), removed.end(), true));
 }
 
-bool ClearingEngine::Undecided() const {
-    return ClearingDeleter && ClearingDeleter->Undecided() > 0;
-}
-
-void ClearingEngine::EndClearing() {
-    ClearingDeleter.reset();
-    DeletionProgress->Cancelled = false;
-}
-
-void ClearingEngine::SetBeforeEachFile(std::function<void()> hook) {
-    BeforeEachFileHook() = std::move(hook);
+bool ClearingEngine::Clearing::Undecided() const {
+    return Deleter && Deleter->Undecided() > 0;
 }
 
 void ClearingEngine::AddToTotals(TRegistryWrapper& registry, qint32 files, qint32 directories) {

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "filesystem/Keptfiles.h"
 #include "filesystem/Pathlist.h"
-#include "mainwindow/Keptfiles.h"
 
 class TFunctions;
 class TRegistryWrapper;
@@ -28,6 +28,7 @@ class TempDirectoryScope;
 class ClearingEngine {
 public:
     enum class DirectoryState { NotOpened, Usable, Unusable, Refused };
+    class Clearing;
 
     explicit ClearingEngine(const TFunctions& functions);
     ~ClearingEngine();
@@ -35,7 +36,7 @@ public:
     ClearingEngine& operator=(const ClearingEngine&) = delete;
 
     // Opens the temporary directory (its text ends in '/') for a listing and
-    // the clearing after it; the program's own files are kept out.
+    // the clearings after it; the program's own files are kept out.
     void OpenDirectory(const std::string& directory);
     DirectoryState State() const;
     // Why it could not be opened (an errno value), when Unusable.
@@ -47,23 +48,12 @@ public:
     // order: a subdirectory's files before its parent's own.
     void ListFiles(const std::string& root, PathList& files, SizeList& sizes) const;
 
-    // Deletes the listed files, each only while its name still stands for the
-    // file that was listed; the outcomes in list order are those of deleting
-    // them one after the other, and only those this clearing unlinked count
-    // as removed. Which files are in use is read once per clearing, before its
-    // first deletion. What was kept, and why, is in Kept() afterwards.
-    std::vector<platform::FileOutcome> DeleteFiles(const PathList& listed);
-    bool DeleteFile(std::string_view path);
-    // Removes the directories below the roots that became empty, each after
-    // every directory below it; how many went.
-    qint32 RemoveEmptyDirectories(const std::vector<std::string>& roots);
-    // Whether this clearing kept something because nothing here could tell
-    // whether a program uses it.
-    bool Undecided() const;
+    // Begins a clearing through the directory opened last (with none opened,
+    // nothing is deleted): its count of files done starts at 0 and it is no
+    // longer cancelled. The clearing ends when the returned object does.
+    Clearing BeginClearing();
     // What the last clearing kept and why, to be found again in the next listing.
     const KeptFiles& Kept() const { return LastKept; }
-    // Ends a clearing: the next one reads afresh what is in use.
-    void EndClearing();
 
     // Adds a clearing's numbers to the stored totals as one locked step, so
     // that a second copy clearing at the same time loses nothing. The totals
@@ -72,17 +62,48 @@ public:
 
     // How far the deletions of the current clearing are, and its stop: once
     // cancelled, no further file is deleted, and the emptied directories are
-    // still removed. Readable from any thread; a new clearing starts it afresh.
+    // still removed. Readable from any thread.
     platform::DeletionControl& Control() { return *DeletionProgress; }
-    // A test seam: runs before each file's deletion, on the deleting thread.
-    static void SetBeforeEachFile(std::function<void()> hook);
+    // Runs before each file's deletion, on the deleting thread; tests slow
+    // clearings with it. Set it while no clearing runs.
+    void SetBeforeEachFile(std::function<void()> hook);
 
 private:
-    platform::FileDeleter& Deleter();
-
     const TFunctions& Functions;
-    std::unique_ptr<platform::TempDirectoryScope> Directory;
+    std::shared_ptr<const platform::TempDirectoryScope> Directory;
     std::unique_ptr<platform::DeletionControl> DeletionProgress;
-    std::unique_ptr<platform::FileDeleter> ClearingDeleter;  // lives for one clearing
     KeptFiles LastKept;
+};
+
+// One clearing: which files are in use is read once, before its first
+// deletion, and holds for all of it. It keeps the directory it works through
+// open, even when the engine opens another meanwhile.
+class ClearingEngine::Clearing {
+public:
+    ~Clearing();
+    Clearing(const Clearing&) = delete;
+    Clearing& operator=(const Clearing&) = delete;
+
+    // Deletes the listed files, each only while its name still stands for the
+    // file that was listed; the outcomes in list order are those of deleting
+    // them one after the other, and only those this clearing unlinked count
+    // as removed. What was kept, and why, is in the engine's Kept() afterwards.
+    std::vector<platform::FileOutcome> DeleteFiles(const PathList& listed);
+    bool DeleteFile(std::string_view path);
+    // Removes the directories below the roots that became empty, each after
+    // every directory below it; how many went.
+    qint32 RemoveEmptyDirectories(const std::vector<std::string>& roots);
+    // Whether this clearing kept something because nothing here could tell
+    // whether a program uses it.
+    bool Undecided() const;
+    // Ends the clearing before the object goes, on the thread that calls it.
+    void End();
+
+private:
+    friend class ClearingEngine;
+    explicit Clearing(ClearingEngine& engine);
+
+    ClearingEngine& Engine;
+    std::shared_ptr<const platform::TempDirectoryScope> Directory;
+    std::unique_ptr<platform::FileDeleter> Deleter;  // none once ended
 };

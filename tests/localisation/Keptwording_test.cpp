@@ -1,6 +1,6 @@
 #include <QtTest>
 
-#include "mainwindow/Keptwording.h"
+#include "localisation/Keptwording.h"
 
 using platform::KeptFile;
 using platform::KeptReason;

@@ -1,4 +1,4 @@
-#include "mainwindow/Filedescription.h"
+#include "localisation/Filedescription.h"
 
 #include <QLocale>
 #include <QStringList>

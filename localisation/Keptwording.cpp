@@ -1,4 +1,4 @@
-#include "mainwindow/Keptwording.h"
+#include "localisation/Keptwording.h"
 
 #include <array>
 #include <initializer_list>

@@ -3,7 +3,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "mainwindow/Keptfiles.h"
+#include "filesystem/Keptfiles.h"
 
 // Why a file stayed, in the user's language: "in use by firefox-esr (2314)".
 // `holder` is the holding program's name where one is known; empty for

@@ -1,4 +1,4 @@
-#include "mainwindow/Keptfiles.h"
+#include "filesystem/Keptfiles.h"
 
 #include <algorithm>
 
