@@ -6,7 +6,6 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
-#include <QDirIterator>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -16,6 +15,7 @@
 #include <string>
 
 #include "support/Programsandbox.h"
+#include "support/Treelisting.h"
 
 namespace {
 
@@ -91,17 +91,6 @@ private:
     bool Ready = false;
 };
 
-int CountBelow(const std::string& directory, QDir::Filters filter) {
-    int count = 0;
-    QDirIterator it(QString::fromStdString(directory), filter | QDir::NoDotAndDotDot | QDir::Hidden,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        it.next();
-        ++count;
-    }
-    return count;
-}
-
 }  // namespace
 
 class RealdisplayTest : public QObject {
@@ -139,8 +128,7 @@ private slots:
         sandbox.SetEnvironment("QT_QPA_PLATFORM", "xcb");
         sandbox.SetEnvironment("DISPLAY", display.Name());
         sandbox.WriteHive(ConfirmedAutomatic);
-        for (int i = 0; i < Files; ++i)
-            sandbox.Tree().File("tmp/d" + std::to_string(i % Directories) + "/f" + std::to_string(i));
+        MakeTree(sandbox.Tree(), "tmp/", Directories, Files);
         std::unique_ptr<ProgramProcess> program = sandbox.Start();
         QVERIFY(program->Started());
 
@@ -172,12 +160,8 @@ private slots:
         QVERIFY2(program->WaitFinished(ProgramTimeoutMs), "the program did not end");
         QCOMPARE(program->TerminationSignal(), 0);
         QVERIFY2(program->ExitCode() == exitCode, program->Output().constData());
-        const int filesLeft = CountBelow(sandbox.Temp(), QDir::Files);
-        const int directoriesLeft = CountBelow(sandbox.Temp(), QDir::Dirs);
-        QVERIFY2(filesLeft > 0, "the clearing was not stopped");
-        QCOMPARE(HiveInteger(sandbox.Hive(), "DeletedFiles"), std::optional<qint32>(Files - filesLeft));
-        QCOMPARE(HiveInteger(sandbox.Hive(), "DeletedDirectories"),
-                 std::optional<qint32>(Directories - directoriesLeft));
+        const std::string problem = StoppedClearingProblem(sandbox, Files, Directories);
+        QVERIFY2(problem.empty(), problem.c_str());
     }
 };
 

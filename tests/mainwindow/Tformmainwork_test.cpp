@@ -6,7 +6,6 @@
 
 #include <QCloseEvent>
 #include <QDir>
-#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QLocale>
 #include <QProgressBar>
@@ -28,6 +27,7 @@
 #include "filesystem/Clearingengine.h"
 #include "localisation/Programtexts.h"
 #include "support/Programsandbox.h"
+#include "support/Treelisting.h"
 
 namespace {
 
@@ -68,22 +68,6 @@ struct WorkWatch {
         Timer.start(10);
     }
 };
-
-// `files` files spread over `directories` directories below `root` (relative).
-void MakeTree(const FixtureTree& tree, const std::string& root, int directories, int files) {
-    for (int i = 0; i < files; ++i) tree.File(root + "d" + std::to_string(i % directories) + "/f" + std::to_string(i));
-}
-
-int CountBelow(const std::string& directory, QDir::Filters filter) {
-    int count = 0;
-    QDirIterator it(QString::fromStdString(directory), filter | QDir::NoDotAndDotDot | QDir::Hidden,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        it.next();
-        ++count;
-    }
-    return count;
-}
 
 // The started program: the one child of this process running the built program.
 pid_t ProgramChild() {
@@ -389,12 +373,8 @@ private slots:
         QVERIFY(program->WaitFinished(ProgramTimeoutMs));
         QCOMPARE(program->TerminationSignal(), 0);
         QCOMPARE(program->ExitCode(), 128 + SIGTERM);
-        const int filesLeft = CountBelow(sandbox.Temp(), QDir::Files);
-        const int directoriesLeft = CountBelow(sandbox.Temp(), QDir::Dirs);
-        QVERIFY2(filesLeft > 0, "the clearing was not stopped");
-        QCOMPARE(HiveInteger(sandbox.Hive(), "DeletedFiles"), std::optional<qint32>(Files - filesLeft));
-        QCOMPARE(HiveInteger(sandbox.Hive(), "DeletedDirectories"),
-                 std::optional<qint32>(Directories - directoriesLeft));
+        const std::string problem = StoppedClearingProblem(sandbox, Files, Directories);
+        QVERIFY2(problem.empty(), problem.c_str());
     }
 };
 

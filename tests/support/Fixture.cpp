@@ -95,6 +95,10 @@ std::string Printable(const std::vector<std::string>& paths) {
     return text;
 }
 
+void MakeTree(const FixtureTree& tree, const std::string& root, int directories, int files) {
+    for (int i = 0; i < files; ++i) tree.File(root + "d" + std::to_string(i % directories) + "/f" + std::to_string(i));
+}
+
 bool Exists(const std::string& path) {
     struct stat status {};
     return lstat(path.c_str(), &status) == 0;

@@ -45,6 +45,9 @@ int RunInChild(const std::function<int()>& body);
 std::string Printable(const std::vector<std::string>& paths);
 
 // Whether anything, even a dangling link, has that name.
+// `files` files spread over `directories` directories ("d0/f0", "d1/f1", ...)
+// below `root` (relative to the tree, ending in '/' or empty).
+void MakeTree(const FixtureTree& tree, const std::string& root, int directories, int files);
 bool Exists(const std::string& path);
 
 // Creates a file that must not exist yet, with `content`, and its missing

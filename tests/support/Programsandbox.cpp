@@ -1,6 +1,7 @@
 #include "support/Programsandbox.h"
 
 #include "support/Hivefixture.h"
+#include "support/Treelisting.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -92,4 +93,17 @@ ProgramRun ProgramSandbox::Run(const ChildSetup& setup) {
     run.Output = process->Output();
     run.Errors = process->Errors();
     return run;
+}
+
+std::string StoppedClearingProblem(const ProgramSandbox& sandbox, int files, int directories) {
+    const int filesLeft = CountBelow(sandbox.Temp(), QDir::Files);
+    const int directoriesLeft = CountBelow(sandbox.Temp(), QDir::Dirs);
+    if (filesLeft == 0) return "the clearing was not stopped";
+    const QByteArray hive = sandbox.Hive();
+    const std::optional<qint32> deletedFiles = HiveInteger(hive, "DeletedFiles");
+    const std::optional<qint32> deletedDirectories = HiveInteger(hive, "DeletedDirectories");
+    if (deletedFiles == files - filesLeft && deletedDirectories == directories - directoriesLeft) return {};
+    return "went: " + std::to_string(files - filesLeft) + " files, " + std::to_string(directories - directoriesLeft)
+           + " directories; recorded: " + (deletedFiles ? std::to_string(*deletedFiles) : "none") + " files, "
+           + (deletedDirectories ? std::to_string(*deletedDirectories) : "none") + " directories";
 }

@@ -48,6 +48,13 @@ struct ProgramRun {
     QByteArray Errors;  // standard error, when kept apart (ChildSetup::ErrorsApart)
 };
 
+class ProgramSandbox;
+
+// After a run stopped in the middle of clearing `files` files in
+// `directories` directories: empty when some were left and the stored totals
+// count exactly those that went; otherwise what differs.
+std::string StoppedClearingProblem(const ProgramSandbox& sandbox, int files, int directories);
+
 // A place of its own for runs of the built program: its temporary directory
 // (tmp/), its settings (config/), its runtime directory (runtime/) and,
 // beside the temporary directory but not below it, a directory the program

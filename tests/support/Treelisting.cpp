@@ -1,6 +1,7 @@
 #include "support/Treelisting.h"
 
 #include <QCryptographicHash>
+#include <QDirIterator>
 
 #include <algorithm>
 #include <cstdio>
@@ -162,4 +163,15 @@ QByteArray TreeChecksum(const std::string& path) {
     AddEntry(hash, root, std::string());
     for (const TreeEntry& entry : ListTree(root)) AddEntry(hash, root + '/' + entry.Path, entry.Path);
     return hash.result();
+}
+
+int CountBelow(const std::string& directory, QDir::Filters filter) {
+    int count = 0;
+    QDirIterator it(QString::fromStdString(directory), filter | QDir::NoDotAndDotDot | QDir::Hidden,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        ++count;
+    }
+    return count;
 }

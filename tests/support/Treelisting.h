@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDir>
 
 #include <sys/types.h>
 
@@ -27,6 +28,8 @@ std::string DescribeDifference(const std::vector<std::string>& actual, const std
 
 // The entries directly in a directory, counted without looking at any.
 std::size_t CountEntries(const std::string& directory);
+// The entries of the kinds in `filter` at any depth below `directory`.
+int CountBelow(const std::string& directory, QDir::Filters filter);
 
 // A digest of everything at `path` that a clearing could change: the names,
 // kinds and permission bits of every entry below it, the bytes of each file
