@@ -32,31 +32,18 @@ QString Tool(const char* name) {
 // window manager (openbox) that closes windows as a desktop's title bar does.
 class XDisplay {
 public:
+    // A second attempt when the first does not come up in time on a loaded
+    // machine; what the server and the manager said is kept for the message.
     XDisplay() {
-        Server.start(Tool("Xvfb"),
-                     {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
-                      QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-        QDeadlineTimer deadline(ToolTimeoutMs);
-        Server.waitForStarted(ToolTimeoutMs);
-        while (!Server.canReadLine() && Server.state() == QProcess::Running && !deadline.hasExpired())
-            Server.waitForReadyRead(100);
-        const QByteArray number = Server.readLine().trimmed();
-        if (number.isEmpty()) return;
-        DisplayName = QStringLiteral(":") + QString::fromLatin1(number);
-        Manager.setProcessEnvironment(Environment());
-        Manager.start(Tool("openbox"), {});
-        // The manager answers once it manages the screen.
-        while (!deadline.hasExpired() && !Run("wmctrl", {QStringLiteral("-m")})) QTest::qWait(50);
-        Ready = !deadline.hasExpired();
-    }
-
-    ~XDisplay() {
-        for (QProcess* process : {&Manager, &Server}) {
-            process->kill();
-            process->waitForFinished();
+        for (int attempt = 0; attempt < 2 && !Ready; ++attempt) {
+            Stop();
+            Ready = Start();
         }
     }
 
+    ~XDisplay() { Stop(); }
+
+    QByteArray Problem() const { return Said; }
     bool Usable() const { return Ready; }
     std::string Name() const { return DisplayName.toStdString(); }
 
@@ -79,6 +66,34 @@ public:
     }
 
 private:
+    bool Start() {
+        Server.start(Tool("Xvfb"),
+                     {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
+                      QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        QDeadlineTimer deadline(ToolTimeoutMs);
+        Server.waitForStarted(ToolTimeoutMs);
+        while (!Server.canReadLine() && Server.state() == QProcess::Running && !deadline.hasExpired())
+            Server.waitForReadyRead(100);
+        const QByteArray number = Server.readLine().trimmed();
+        if (number.isEmpty()) return false;
+        DisplayName = QStringLiteral(":") + QString::fromLatin1(number);
+        Manager.setProcessEnvironment(Environment());
+        Manager.start(Tool("openbox"), {});
+        // The manager answers once it manages the screen.
+        while (!deadline.hasExpired() && Manager.state() != QProcess::NotRunning
+               && !Run("wmctrl", {QStringLiteral("-m")}))
+            QTest::qWait(50);
+        return Manager.state() == QProcess::Running && !deadline.hasExpired();
+    }
+
+    void Stop() {
+        for (QProcess* process : {&Manager, &Server}) {
+            process->kill();
+            process->waitForFinished();
+            Said += process->readAllStandardError();
+        }
+    }
+
     QProcessEnvironment Environment() const {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("DISPLAY"), DisplayName);
@@ -89,6 +104,7 @@ private:
     QProcess Manager;
     QString DisplayName;
     bool Ready = false;
+    QByteArray Said;
 };
 
 }  // namespace
@@ -123,7 +139,7 @@ private slots:
         QFETCH(QString, how);
         QFETCH(int, exitCode);
         XDisplay display;
-        QVERIFY2(display.Usable(), "no X server with a window manager could be started");
+        QVERIFY2(display.Usable(), "no X server with a window manager could be started: " + display.Problem());
         ProgramSandbox sandbox(VELLIMOR_BINARY);
         sandbox.SetEnvironment("QT_QPA_PLATFORM", "xcb");
         sandbox.SetEnvironment("DISPLAY", display.Name());
