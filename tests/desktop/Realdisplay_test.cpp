@@ -58,12 +58,7 @@ public:
     }
 
     // The server goes away, as when the session's display ends.
-    void End() {
-        Manager.kill();
-        Manager.waitForFinished();
-        Server.kill();
-        Server.waitForFinished();
-    }
+    void End() { Stop(); }
 
 private:
     bool Start() {

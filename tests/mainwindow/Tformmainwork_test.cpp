@@ -178,6 +178,25 @@ private slots:
         QVERIFY(f.Form().cmdClear->isEnabled() && !f.Form().cmdConfigure->isEnabled());
     }
 
+    // A window no one sees (a run without a display) shows no progress however
+    // long the work lasts.
+    void aWindowWithoutProgressNeverShowsTheBar() {
+        MainWindowFixture f;
+        MakeTree(f.Temp, "", 1, 40);
+        f.Window->SetProgressShown(false);
+        f.Window->show();
+        f.Window->RefreshFileList();
+        auto* progress = f.Window->findChild<QProgressBar*>();
+        const SlowDeletions slow(*f.Window, std::chrono::milliseconds(25));  // about a second
+        bool everShown = false;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, [&] { everShown = everShown || progress->isVisible(); });
+        watch.start(10);
+        f.Window->ClearListedFiles();
+        QVERIFY(!everShown);
+        QCOMPARE(f.Status(), QStringLiteral("Deleted: 40 files, 1 directories"));
+    }
+
     void aQuickClearingShowsNoProgress() {
         MainWindowFixture f;
         MakeTree(f.Temp, "", 2, 10);

@@ -20,11 +20,6 @@ std::string MakeTmpStandIn(const FixtureTree& tree) {
     return tree.Path("standin");
 }
 
-// The mounts that put the stand-in over /tmp. A build below /tmp (and the
-// sandbox inside it) would be hidden by the stand-in: it is bound back at its
-// own path inside the stand-in first, where the stand-in's mount carries it
-// along. Its way in is a mount, which a clearing of the stand-in never enters.
-// Empty when the test's files lie below /tmp but outside the build.
 std::string Canonical(const std::string& path) {
     std::error_code error;
     return std::filesystem::canonical(path, error).string();
@@ -40,6 +35,11 @@ bool BuildBelowTmp() {
 
 using Mounts = std::vector<std::pair<std::string, std::string>>;
 
+// The mounts that put the stand-in over /tmp. A build below /tmp (and the
+// sandbox inside it) would be hidden by the stand-in: it is bound back at its
+// own path inside the stand-in first, where the stand-in's mount carries it
+// along. Its way in is a mount, which a clearing of the stand-in never enters.
+// Empty when the test's files lie below /tmp but outside the build.
 Mounts StandInMounts(const FixtureTree& tree) {
     const std::string standIn = MakeTmpStandIn(tree);
     const std::string tmp = Canonical("/tmp") + "/";
